@@ -1,0 +1,112 @@
+# Shared build settings and helpers for every deliverable.
+#
+#   suite_portable_library(name SOURCES...)  portable code, built in both builds
+#   suite_native_test(name SOURCES... LIBS ...)  GoogleTest program, one CTest test, native only
+#   suite_benchmark(name SOURCES... LIBS ...)    Google Benchmark program, native only (run by ./run bench)
+#   suite_wine_test(name SOURCES... LIBS ... [DEPENDS targets])  GoogleTest program for Wine, one CTest test
+#   suite_plugin(name OUTPUT file SOURCES...)    plug-in DLL (win32 only)
+#   suite_program(name OUTPUT file SOURCES... [CONSOLE])  program (win32 only)
+
+set(SUITE_WARNINGS -Wall -Wextra)
+add_compile_options(${SUITE_WARNINGS} -ffp-contract=off)
+
+if(SUITE_WIN32)
+  add_compile_options(-msse2 -mfpmath=sse)
+  add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501 WINVER=0x0501)
+  # A deliverable must need no DLL beyond a stock Windows: link the runtimes in.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+  # GoogleTest for Wine tests, compiled from the Debian sources.
+  if(EXISTS /usr/src/googletest/CMakeLists.txt)
+    set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    foreach(t gtest gtest_main)
+      if(TARGET ${t})
+        target_compile_options(${t} PRIVATE -w)
+      endif()
+    endforeach()
+  endif()
+  # Everything that ends up in dist/ lands in one folder per kind.
+  set(SUITE_OUT ${CMAKE_BINARY_DIR}/out)
+else()
+  find_package(GTest REQUIRED)
+  find_package(benchmark QUIET)
+  option(SUITE_SANITIZE "Build with AddressSanitizer and UBSan" OFF)
+  if(SUITE_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+  endif()
+endif()
+
+function(suite_portable_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR})
+endfunction()
+
+function(suite_native_test name)
+  if(NOT SUITE_NATIVE)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE SUITE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+endfunction()
+
+function(suite_benchmark name)
+  if(NOT SUITE_NATIVE OR NOT benchmark_FOUND OR SUITE_SANITIZE)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} benchmark::benchmark)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  set_property(GLOBAL APPEND PROPERTY SUITE_BENCHMARKS ${name})
+endfunction()
+
+# A Wine test is one executable and one CTest test (each Wine process start is costly).
+# It runs with the dist-like output folder as SUITE_OUT in its environment.
+function(suite_wine_test name)
+  if(NOT SUITE_WIN32)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "SUITE_OUT=${SUITE_OUT};SUITE_BUILD=${CMAKE_BINARY_DIR}" TIMEOUT 600)
+endfunction()
+
+function(suite_plugin name)
+  cmake_parse_arguments(T "" "OUTPUT;SUBDIR" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT T_SUBDIR)
+    set(T_SUBDIR Plugins)
+  endif()
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${T_OUTPUT}
+    LIBRARY_OUTPUT_DIRECTORY ${SUITE_OUT}/${T_SUBDIR} RUNTIME_OUTPUT_DIRECTORY ${SUITE_OUT}/${T_SUBDIR})
+  # Only the functions marked for export leave the DLL; no import library is wanted.
+  target_link_options(${name} PRIVATE -Wl,--exclude-all-symbols -Wl,--kill-at)
+endfunction()
+
+function(suite_program name)
+  cmake_parse_arguments(T "CONSOLE" "OUTPUT;SUBDIR" "SOURCES;LIBS" ${ARGN})
+  if(T_CONSOLE)
+    add_executable(${name} ${T_SOURCES})
+  else()
+    add_executable(${name} WIN32 ${T_SOURCES})
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME ${T_OUTPUT}
+    RUNTIME_OUTPUT_DIRECTORY ${SUITE_OUT}/${T_SUBDIR})
+endfunction()

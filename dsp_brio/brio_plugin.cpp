@@ -1,0 +1,72 @@
+#include "brio_plugin.h"
+
+#include <algorithm>
+
+void load_brio_settings(SettingsStore& store, ParameterBlock& s) {
+  for (const ParameterKey& k : kParameterKeys)
+    if (k.has_default) s.*k.field = k.default_value;
+  for (const ParameterKey& k : kParameterKeys) s.*k.field = store.get_int(kBrioSection, k.name, s.*k.field);
+}
+
+void save_brio_settings(SettingsStore& store, const ParameterBlock& s) {
+  for (const ParameterKey& k : kParameterKeys) store.set_int(kBrioSection, k.name, s.*k.field);
+}
+
+BrioPlugin::BrioPlugin(SharedMemory& memory) : channel_(memory) {}
+
+int BrioPlugin::init(SettingsStore& store, BrioNotifier& notify) {
+  load_brio_settings(store, settings_);
+  bool mapped;
+  {
+    std::lock_guard<std::mutex> lock(block_mutex_);
+    mapped = channel_.map(0, settings_);
+  }
+  if (!mapped) notify.message("InitSharedMem failed");
+  return 0;
+}
+
+int BrioPlugin::start(int sample_rate) {
+  sample_rate_ = sample_rate;
+  chain_.start(sample_rate);
+  return 0;
+}
+
+void BrioPlugin::refresh_from(const ParameterBlock& shared) {
+  for (const ParameterKey& k : kParameterKeys) {
+    const int32_t v = load_field(shared.*k.field);
+    if (v != settings_.*k.field) settings_.*k.field = v;
+  }
+}
+
+void BrioPlugin::process(int16_t* samples, int frames, int channels) {
+  std::lock_guard<std::mutex> lock(block_mutex_);
+  ParameterBlock* shared = channel_.block();
+  if (shared) refresh_from(*shared);
+  if (settings_.Bypass != 0) return;
+  chain_.update(settings_);
+  if ((channels != 1 && channels != 2) || frames <= 0 || !samples) return;
+  for (int done = 0; done < frames; done += kSliceFrames) {
+    const int n = std::min(kSliceFrames, frames - done);
+    const int clips = chain_.process_slice(samples + static_cast<size_t>(done) * channels, n, channels == 1);
+    if (shared && clips) {
+      // The counter wraps at 32 bits when nobody resets it.
+      const uint32_t sum = static_cast<uint32_t>(load_field(shared->ClipCount)) + static_cast<uint32_t>(clips);
+      store_field(shared->ClipCount, static_cast<int32_t>(sum));
+    }
+  }
+}
+
+void BrioPlugin::quit(SettingsStore& store, BrioNotifier& notify) {
+  save_brio_settings(store, settings_);
+  bool released;
+  {
+    std::lock_guard<std::mutex> lock(block_mutex_);
+    released = channel_.release();
+  }
+  if (!released) notify.message("ResetSharedMem failed");
+}
+
+bool BrioPlugin::switch_channel(int channel) {
+  std::lock_guard<std::mutex> lock(block_mutex_);
+  return channel_.map(channel, settings_);
+}

@@ -1,0 +1,104 @@
+// The DLL the player loads: its export, header and module record, and the entries that hand
+// over to BrioPlugin.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+
+#include "dsp_brio/brio_plugin.h"
+#include "player_api/winamp_dsp.h"
+#include "resource.h"
+#include "win32common/ini_settings.h"
+#include "win32common/module_path.h"
+#include "win32common/win32_shared_memory.h"
+
+namespace {
+
+struct BrioGlobals {
+  Win32SharedMemory memory;
+  BrioPlugin plugin{memory};
+};
+BrioGlobals g_brio;
+
+class MessageBoxNotifier : public BrioNotifier {
+ public:
+  void message(const char* text) override { MessageBoxA(nullptr, text, "Brio", MB_OK); }
+};
+
+HMODULE library_of(WinampDSPModule* m) {
+  return m && m->instance ? static_cast<HMODULE>(m->instance) : this_module();
+}
+
+IniSettings settings_for(WinampDSPModule* m) { return IniSettings(module_sibling(library_of(m), "plugin.ini")); }
+
+void start_remote(HWND dialog, HMODULE library) {
+  const std::string path = module_sibling(library, "briorc.exe");
+  const HINSTANCE result = ShellExecuteA(nullptr, nullptr, path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  if (reinterpret_cast<INT_PTR>(result) <= 32) {
+    const std::string text = "Can't execute '" + path + "'";
+    MessageBoxA(dialog, text.c_str(), "Brio", MB_OK);
+  }
+}
+
+INT_PTR CALLBACK about_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      SetWindowLongPtrA(dialog, GWLP_USERDATA, lparam);
+      CheckRadioButton(dialog, IDC_CHANNEL_A, IDC_CHANNEL_B, IDC_CHANNEL_A);
+      return TRUE;
+    case WM_COMMAND: {
+      const int id = LOWORD(wparam);
+      const int code = HIWORD(wparam);
+      auto* module = reinterpret_cast<WinampDSPModule*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+      if (id == IDOK || id == IDCANCEL) {
+        EndDialog(dialog, id);
+      } else if ((id == IDC_CHANNEL_A || id == IDC_CHANNEL_B) && code == BN_CLICKED) {
+        g_brio.plugin.switch_channel(id == IDC_CHANNEL_A ? 0 : 1);
+      } else if (id == IDC_START_RC && code == BN_CLICKED) {
+        start_remote(dialog, library_of(module));
+      }
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+void __cdecl brio_config(WinampDSPModule* m) {
+  DialogBoxParamA(static_cast<HINSTANCE>(library_of(m)), "About Brio", m ? m->parent : nullptr, about_proc,
+                  reinterpret_cast<LPARAM>(m));
+}
+
+int __cdecl brio_init(WinampDSPModule* m) {
+  IniSettings settings = settings_for(m);
+  MessageBoxNotifier notify;
+  return g_brio.plugin.init(settings, notify);
+}
+
+int __cdecl brio_start(WinampDSPModule* m) { return g_brio.plugin.start(m->sample_rate); }
+
+void __cdecl brio_process(WinampDSPModule* m, short* samples) {
+  g_brio.plugin.process(reinterpret_cast<int16_t*>(samples), m->frames, m->channels);
+}
+
+// The spectrum hooks leave the data as it is.
+void __cdecl brio_spectrum(WinampDSPModule*, unsigned char*) {}
+
+void __cdecl brio_quit(WinampDSPModule* m) {
+  IniSettings settings = settings_for(m);
+  MessageBoxNotifier notify;
+  g_brio.plugin.quit(settings, notify);
+}
+
+WinampDSPModule g_module = {
+    "Brio", nullptr, nullptr, 0, 0, 0,
+    brio_config, brio_init, brio_start, brio_process, brio_spectrum, brio_spectrum, brio_quit, nullptr,
+};
+
+WinampDSPModule* __cdecl brio_get_module(int index) { return index == 0 ? &g_module : nullptr; }
+
+WinampDSPHeader g_header = {kDspHeaderVersion, "Brio v1.5", brio_get_module};
+
+}  // namespace
+
+extern "C" __declspec(dllexport) WinampDSPHeader* __cdecl winampDSPGetHeader() { return &g_header; }

@@ -1,0 +1,37 @@
+#include "player_window.h"
+
+#include "player_api/player_messages.h"
+
+namespace {
+
+constexpr LRESULT kStandinVersion = 0x2081;
+
+LRESULT CALLBACK player_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == WM_USER && lparam == kIpcGetVersion) return kStandinVersion;
+  if (msg == WM_GETTEXT && wparam > 0) {
+    lstrcpynA(reinterpret_cast<char*>(lparam), "Winamp [Stopped]", static_cast<int>(wparam));
+    return lstrlenA(reinterpret_cast<char*>(lparam));
+  }
+  return DefWindowProcA(hwnd, msg, wparam, lparam);
+}
+
+}  // namespace
+
+HWND create_player_window(HINSTANCE instance) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = player_proc;
+  wc.hInstance = instance;
+  wc.lpszClassName = kPlayerWindowClass;
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  RegisterClassA(&wc);
+  return CreateWindowExA(0, kPlayerWindowClass, "Winamp", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 275, 116,
+                         nullptr, nullptr, instance, nullptr);
+}
+
+void pump_messages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}

@@ -1,0 +1,227 @@
+// The stand-in player: hosts the suite's plug-ins the way the player does, for tests, benchmarks
+// and headless use.
+//
+//   standin info PLUGIN.dll
+//   standin render [--block FRAMES] [--stats] [--config] [--realtime] --dsp PLUGIN.dll [--dsp ...] IN.wav OUT.wav
+//   standin democlip OUT.wav [SECONDS]
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dsp_host.h"
+#include "player_window.h"
+#include "standin/demo_clip.h"
+#include "standin/pcm_wav.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: standin info PLUGIN.dll\n"
+               "       standin render [--block FRAMES] [--stats] [--config] [--realtime] --dsp PLUGIN.dll "
+               "[--dsp PLUGIN.dll ...] IN.wav OUT.wav\n"
+               "       standin democlip OUT.wav [SECONDS]\n");
+  return 2;
+}
+
+int cmd_info(const std::string& path) {
+  DspPlugin plugin;
+  std::string error;
+  if (!plugin.load(path, error)) {
+    std::fprintf(stderr, "standin: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("header version %d: %s\n", plugin.header()->version, plugin.header()->description);
+  for (int i = 0;; ++i) {
+    WinampDSPModule* m = plugin.header()->get_module(i);
+    if (!m) break;
+    std::printf("module %d: %s\n", i, m->description);
+  }
+  return 0;
+}
+
+struct RenderOptions {
+  int block = 576;
+  bool stats = false;
+  bool config = false;
+  bool realtime = false;
+  std::vector<std::string> plugins;
+  std::string in, out;
+};
+
+DWORD WINAPI config_thread(void* param) {
+  auto* m = static_cast<WinampDSPModule*>(param);
+  m->config(m);
+  return 0;
+}
+
+BOOL CALLBACK close_thread_window(HWND hwnd, LPARAM) {
+  PostMessageA(hwnd, WM_CLOSE, 0, 0);
+  return TRUE;
+}
+
+// Ends configuration windows still open on their threads once the stream is over.
+void finish_config_threads(std::vector<HANDLE>& threads) {
+  for (HANDLE t : threads) {
+    for (int tries = 0; tries < 50 && WaitForSingleObject(t, 0) == WAIT_TIMEOUT; ++tries) {
+      EnumThreadWindows(GetThreadId(t), close_thread_window, 0);
+      pump_messages();
+      WaitForSingleObject(t, 100);
+    }
+    CloseHandle(t);
+  }
+  threads.clear();
+}
+
+int cmd_render(const RenderOptions& o) {
+  PcmClip clip;
+  std::string error;
+  if (!read_pcm_wav_file(o.in, clip, error)) {
+    std::fprintf(stderr, "standin: cannot read %s: %s\n", o.in.c_str(), error.c_str());
+    return 1;
+  }
+  const HWND player = create_player_window(GetModuleHandleA(nullptr));
+  std::vector<std::unique_ptr<DspPlugin>> plugins;
+  for (const std::string& path : o.plugins) {
+    auto p = std::make_unique<DspPlugin>();
+    if (!p->load(path, error)) {
+      std::fprintf(stderr, "standin: %s\n", error.c_str());
+      return 1;
+    }
+    WinampDSPModule* m = p->module();
+    m->parent = player;
+    m->instance = p->library();
+    m->sample_rate = clip.sample_rate;
+    m->channels = clip.channels;
+    if (m->init(m) != 0) {
+      std::fprintf(stderr, "standin: %s: initialisation failed\n", path.c_str());
+      return 1;
+    }
+    plugins.push_back(std::move(p));
+  }
+  for (auto& p : plugins) {
+    WinampDSPModule* m = p->module();
+    m->sample_rate = clip.sample_rate;
+    m->channels = clip.channels;
+    m->frames = o.block;
+    m->start(m);
+  }
+  std::vector<HANDLE> config_threads;
+  if (o.config)
+    for (auto& p : plugins) config_threads.push_back(CreateThread(nullptr, 0, config_thread, p->module(), 0, nullptr));
+
+  const size_t frames = clip.frames();
+  const int ch = clip.channels;
+  std::vector<unsigned char> spectrum1(static_cast<size_t>(kDspSpectrum1Bytes) * ch);
+  std::vector<unsigned char> spectrum2(static_cast<size_t>(kDspSpectrum2Bytes) * ch);
+  LARGE_INTEGER freq, t0, t1, wall0, now;
+  QueryPerformanceFrequency(&freq);
+  QueryPerformanceCounter(&wall0);
+  LONGLONG inside = 0;
+  for (size_t done = 0; done < frames; done += o.block) {
+    const int n = static_cast<int>(std::min<size_t>(o.block, frames - done));
+    short* block = clip.samples.data() + done * ch;
+    for (auto& p : plugins) {
+      WinampDSPModule* m = p->module();
+      m->channels = ch;
+      m->frames = n;
+      QueryPerformanceCounter(&t0);
+      m->process(m, block);
+      QueryPerformanceCounter(&t1);
+      inside += t1.QuadPart - t0.QuadPart;
+      std::fill(spectrum1.begin(), spectrum1.end(), 0);
+      std::fill(spectrum2.begin(), spectrum2.end(), 0);
+      if (m->spectrum1) m->spectrum1(m, spectrum1.data());
+      if (m->spectrum2) m->spectrum2(m, spectrum2.data());
+    }
+    pump_messages();
+    if (o.realtime) {
+      const double due = static_cast<double>(done + n) / clip.sample_rate;
+      for (;;) {
+        QueryPerformanceCounter(&now);
+        const double elapsed = static_cast<double>(now.QuadPart - wall0.QuadPart) / freq.QuadPart;
+        if (elapsed >= due) break;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>((due - elapsed) * 1000) + 1, QS_ALLINPUT);
+        pump_messages();
+      }
+    }
+  }
+  finish_config_threads(config_threads);
+  for (auto& p : plugins) p->module()->quit(p->module());
+  DestroyWindow(player);
+
+  if (!write_pcm_wav_file(o.out, clip)) {
+    std::fprintf(stderr, "standin: cannot write %s\n", o.out.c_str());
+    return 1;
+  }
+  const double audio_s = static_cast<double>(frames) / clip.sample_rate;
+  std::printf("rendered %zu frames (%d Hz, %d channel%s, %.2f s) through %zu plug-in%s into %s\n", frames,
+              clip.sample_rate, ch, ch == 1 ? "" : "s", audio_s, plugins.size(), plugins.size() == 1 ? "" : "s",
+              o.out.c_str());
+  if (o.stats) {
+    const double secs = static_cast<double>(inside) / freq.QuadPart;
+    std::printf("processing time %.6f s inside the processing entries\n", secs);
+    std::printf("realtime x%.1f\n", secs > 0 ? audio_s / secs : 0.0);
+  }
+  return 0;
+}
+
+int parse_render(int argc, char** argv, RenderOptions& o) {
+  std::vector<std::string> files;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--block" && i + 1 < argc) {
+      o.block = std::atoi(argv[++i]);
+      if (o.block < 1 || o.block > 65536) {
+        std::fprintf(stderr, "standin: --block wants 1..65536 frames\n");
+        return 2;
+      }
+    } else if (a == "--dsp" && i + 1 < argc) {
+      o.plugins.push_back(argv[++i]);
+    } else if (a == "--stats") {
+      o.stats = true;
+    } else if (a == "--config") {
+      o.config = true;
+    } else if (a == "--realtime") {
+      o.realtime = true;
+    } else if (a.rfind("--", 0) == 0) {
+      std::fprintf(stderr, "standin: unknown option %s\n", a.c_str());
+      return 2;
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (files.size() != 2 || o.plugins.empty()) return usage();
+  o.in = files[0];
+  o.out = files[1];
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  const std::string cmd = argv[1];
+  if (cmd == "info" && argc == 3) return cmd_info(argv[2]);
+  if (cmd == "render") {
+    RenderOptions o;
+    if (int rc = parse_render(argc, argv, o)) return rc;
+    return cmd_render(o);
+  }
+  if (cmd == "democlip" && (argc == 3 || argc == 4)) {
+    const double seconds = argc == 4 ? std::atof(argv[3]) : 8.0;
+    if (!(seconds > 0 && seconds <= 3600)) return usage();
+    if (!write_pcm_wav_file(argv[2], make_demo_clip(seconds))) {
+      std::fprintf(stderr, "standin: cannot write %s\n", argv[2]);
+      return 1;
+    }
+    std::printf("wrote %.1f s demo clip to %s\n", seconds, argv[2]);
+    return 0;
+  }
+  return usage();
+}
