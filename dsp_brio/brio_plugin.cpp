@@ -27,7 +27,7 @@ int BrioPlugin::init(SettingsStore& store, BrioNotifier& notify) {
 
 int BrioPlugin::start(int sample_rate) {
   sample_rate_ = sample_rate;
-  chain_.start(sample_rate);
+  chain_.start(sample_rate, settings_);
   return 0;
 }
 

@@ -1,0 +1,105 @@
+#include "reverb.h"
+
+#include <algorithm>
+#include <cmath>
+
+const int32_t Reverb::kCombLengths[kCombs] = {1433, 1601, 1867, 2053, 2251, 2399};
+const double Reverb::kCombScales[kCombs] = {0.822, 0.802, 0.773, 0.753, 0.753, 0.753};
+const int32_t Reverb::kAllPassLengths[kAllPasses] = {347, 113, 37, 59, 53};
+
+namespace {
+
+constexpr int kMaxSlice = 64;
+
+// The lines are walked in runs that end where the position wraps: inside a run no sample reads
+// what the same run wrote, so each run is a plain element-wise loop the compiler can vectorise.
+void run_comb(DelayLine& line, const float* __restrict in, float* __restrict out, int frames) {
+  const float c = line.coefficient;
+  int done = 0;
+  while (done < frames) {
+    const int n = std::min(frames - done, line.length - line.position);
+    float* __restrict buf = line.buffer.data() + line.position;
+    const float* __restrict x = in + done;
+    float* __restrict y = out + done;
+    for (int i = 0; i < n; ++i) {
+      const float d = buf[i];
+      y[i] += d;
+      buf[i] = x[i] + c * d;
+    }
+    done += n;
+    line.position += n;
+    if (line.position == line.length) line.position = 0;
+  }
+}
+
+void run_all_pass(DelayLine& line, float* __restrict y_all, int frames) {
+  const float c = line.coefficient;
+  int done = 0;
+  while (done < frames) {
+    const int n = std::min(frames - done, line.length - line.position);
+    float* __restrict buf = line.buffer.data() + line.position;
+    float* __restrict y = y_all + done;
+    for (int i = 0; i < n; ++i) {
+      const float d = buf[i];
+      const float w = y[i] + c * d;
+      buf[i] = w;
+      y[i] = d - c * w;
+    }
+    done += n;
+    line.position += n;
+    if (line.position == line.length) line.position = 0;
+  }
+}
+
+}  // namespace
+
+void DelayLine::clear() {
+  std::fill(buffer.begin(), buffer.end(), 0.0f);
+  position = 0;
+}
+
+double reverb_gain(int32_t rvb_amount) {
+  return rvb_amount != 0 ? std::pow(10.0, (rvb_amount * 15.0 / 4096.0 - 60.0) / 20.0) : 0.0;
+}
+
+double reverb_decay(int32_t rvb_length) { return 0.1 + rvb_length * 1.15 / 16384.0; }
+
+Reverb::Reverb() {
+  for (int32_t len : kCombLengths) combs_.emplace_back(len);
+  for (int32_t len : kAllPassLengths) all_passes_.emplace_back(len);
+  start();
+}
+
+void Reverb::start() {
+  for (DelayLine& line : combs_) line.clear();
+  for (DelayLine& line : all_passes_) {
+    line.clear();
+    line.coefficient = 0.7f;
+  }
+  average_new_ = average_old_ = 0.5;
+}
+
+void Reverb::update(const ParameterBlock& s) {
+  gain_ = reverb_gain(s.RVBAmount);
+  const double a = reverb_decay(s.RVBLength);
+  for (int i = 0; i < kCombs; ++i) combs_[i].coefficient = static_cast<float>(kCombScales[i] * a);
+  three_d_ = s.RVB3D != 0;
+  inverted_ = s.RVBInv != 0;
+}
+
+void Reverb::process(const float* mono, float* __restrict left, float* __restrict right, int frames) {
+  float wet[kMaxSlice];
+  std::fill(wet, wet + frames, 0.0f);
+  for (DelayLine& comb : combs_) run_comb(comb, mono, wet, frames);
+  for (int i = 0; i < 3; ++i) run_all_pass(all_passes_[i], wet, frames);
+  for (int i = 0; i < frames; ++i) {
+    const float unfiltered = wet[i];
+    wet[i] = static_cast<float>(average_new_ * unfiltered + average_old_ * average_memory_);
+    average_memory_ = unfiltered;
+  }
+  run_all_pass(all_passes_[3], wet, frames);
+  for (int i = 0; i < frames; ++i) left[i] = static_cast<float>(left[i] + gain_ * wet[i]);
+  if (three_d_) run_all_pass(all_passes_[4], wet, frames);
+  const double right_gain = inverted_ ? -gain_ : gain_;
+  for (int i = 0; i < frames; ++i) right[i] = static_cast<float>(right[i] + right_gain * wet[i]);
+}
