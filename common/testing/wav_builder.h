@@ -1,0 +1,124 @@
+#pragma once
+// Builds WAV file bytes for tests, chunk by chunk, and hands bytes to readers as a stdio stream.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace wavtest {
+
+inline void put_le(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+inline std::vector<uint8_t> pcm16_bytes(const std::vector<int16_t>& samples) {
+  std::vector<uint8_t> out;
+  out.reserve(samples.size() * 2);
+  for (int16_t s : samples) put_le(out, static_cast<uint16_t>(s), 2);
+  return out;
+}
+
+struct FmtFields {
+  uint16_t tag = 1;
+  uint16_t channels = 2;
+  uint32_t rate = 44100;
+  uint16_t bits = 16;
+  int block_align = -1;   // -1: channels * bits / 8
+  uint32_t extra = 0;     // extension bytes after the 16 standard ones
+};
+
+class WavBuilder {
+ public:
+  WavBuilder() {
+    bytes_ = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  }
+  WavBuilder& chunk(const char* id, const std::vector<uint8_t>& body, int64_t claimed_size = -1) {
+    bytes_.insert(bytes_.end(), id, id + 4);
+    put_le(bytes_, claimed_size < 0 ? static_cast<uint32_t>(body.size()) : static_cast<uint32_t>(claimed_size), 4);
+    bytes_.insert(bytes_.end(), body.begin(), body.end());
+    return *this;
+  }
+  WavBuilder& fmt(const FmtFields& f) {
+    std::vector<uint8_t> body;
+    const uint16_t align = f.block_align >= 0 ? static_cast<uint16_t>(f.block_align)
+                                              : static_cast<uint16_t>(f.channels * f.bits / 8);
+    put_le(body, f.tag, 2);
+    put_le(body, f.channels, 2);
+    put_le(body, f.rate, 4);
+    put_le(body, f.rate * align, 4);
+    put_le(body, align, 2);
+    put_le(body, f.bits, 2);
+    if (f.extra >= 2) put_le(body, f.extra - 2, 2);  // cbSize, then zeros
+    body.resize(16 + f.extra, 0);
+    return chunk("fmt ", body);
+  }
+  WavBuilder& data(const std::vector<uint8_t>& body, int64_t claimed_size = -1) {
+    return chunk("data", body, claimed_size);
+  }
+  WavBuilder& raw(const std::vector<uint8_t>& more) {
+    bytes_.insert(bytes_.end(), more.begin(), more.end());
+    return *this;
+  }
+  // The bytes with the RIFF size filled in.
+  std::vector<uint8_t> bytes() const {
+    std::vector<uint8_t> out = bytes_;
+    const uint32_t riff = static_cast<uint32_t>(out.size() - 8);
+    for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<uint8_t>(riff >> (8 * i));
+    return out;
+  }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+// A 16-bit PCM file in the canonical layout.
+inline std::vector<uint8_t> wav16(uint16_t channels, uint32_t rate, const std::vector<int16_t>& samples) {
+  FmtFields f;
+  f.channels = channels;
+  f.rate = rate;
+  return WavBuilder().fmt(f).data(pcm16_bytes(samples)).bytes();
+}
+
+// The bytes as a read-only stream; closes itself.
+class MemoryFile {
+ public:
+  explicit MemoryFile(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
+    if (!bytes_.empty()) {
+      file_ = fmemopen(bytes_.data(), bytes_.size(), "rb");
+    } else {
+      file_ = std::tmpfile();  // some C libraries refuse an empty memory stream
+    }
+  }
+  ~MemoryFile() {
+    if (file_) std::fclose(file_);
+  }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+  std::FILE* get() const { return file_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  std::FILE* file_ = nullptr;
+};
+
+inline bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+inline std::vector<uint8_t> read_file(const std::string& path) {
+  std::vector<uint8_t> out;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return out;
+  uint8_t buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+  std::fclose(f);
+  return out;
+}
+
+}  // namespace wavtest
