@@ -7,50 +7,64 @@ float output_gain(int32_t q_gain) {
   return static_cast<float>(std::pow(10.0, (q_gain * 3.0 / 1024.0 - 36.0) / 20.0));
 }
 
-// One conversion instruction rounding to nearest, ties to even (the default SSE mode). Values
-// far outside 16 bits (and NaN from a runaway reverb) are pinned first so the conversion never
-// sees a number it cannot represent.
-inline int16_t OutputStage::quantize(float v, int& clips) {
-  if (!(v > -65536.0f)) v = -65536.0f;
-  if (v > 65536.0f) v = 65536.0f;
-  const int i = _mm_cvtss_si32(_mm_set_ss(v));
-  if (i > 32767) {
-    ++clips;
-    return 32767;
-  }
-  if (i < -32768) {
-    ++clips;
-    return -32768;
-  }
-  return static_cast<int16_t>(i);
-}
+namespace {
 
-int OutputStage::write_stereo(const float* left, const float* right, int16_t* out, int frames) {
+constexpr int kMaxSamples = 128;  // one slice of 64 stereo frames
+
+// Rounds to nearest, ties to even (the default SSE mode), saturates to 16 bits and counts the
+// samples that had to be clipped, four at a time. Values far outside 16 bits (and NaN from a
+// runaway reverb, which max() turns into the lower bound) are pinned first so the conversion
+// never sees a number it cannot represent.
+int quantize(const float* v, int16_t* out, int count) {
+  const __m128 lo = _mm_set1_ps(-65536.0f), hi = _mm_set1_ps(65536.0f);
+  const __m128i max16 = _mm_set1_epi32(32767), min16 = _mm_set1_epi32(-32768);
   int clips = 0;
-  if (dither_) {
-    for (int i = 0; i < frames; ++i) {
-      float l = left[i] * gain_;
-      l = static_cast<float>(l + generator_.next());
-      float r = right[i] * gain_;
-      r = static_cast<float>(r + generator_.next());
-      out[2 * i] = quantize(l, clips);
-      out[2 * i + 1] = quantize(r, clips);
-    }
-  } else {
-    for (int i = 0; i < frames; ++i) {
-      out[2 * i] = quantize(left[i] * gain_, clips);
-      out[2 * i + 1] = quantize(right[i] * gain_, clips);
-    }
+  auto convert4 = [&](const float* p) {
+    const __m128 x = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(p), lo), hi);
+    const __m128i i = _mm_cvtps_epi32(x);
+    const __m128i out_of_range = _mm_or_si128(_mm_cmpgt_epi32(i, max16), _mm_cmplt_epi32(i, min16));
+    static const uint8_t kBitsSet[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    clips += kBitsSet[_mm_movemask_ps(_mm_castsi128_ps(out_of_range))];
+    return i;
+  };
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m128i a = convert4(v + k), b = convert4(v + k + 4);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packs_epi32(a, b));
+  }
+  if (k < count) {
+    float rest[8] = {};
+    int16_t packed[8];
+    for (int j = k; j < count; ++j) rest[j - k] = v[j];
+    const __m128i a = convert4(rest), b = convert4(rest + 4);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(packed), _mm_packs_epi32(a, b));
+    for (int j = k; j < count; ++j) out[j] = packed[j - k];
   }
   return clips;
 }
 
-int OutputStage::write_mono(const float* left, const float* right, int16_t* out, int frames) {
-  int clips = 0;
+}  // namespace
+
+// Dither is drawn per sample in output order (left before right), so it runs as its own pass.
+void OutputStage::add_dither(float* v, int count) {
+  for (int k = 0; k < count; ++k) v[k] = static_cast<float>(v[k] + generator_.next());
+}
+
+int OutputStage::write_stereo(const float* __restrict left, const float* __restrict right, int16_t* out,
+                              int frames) {
+  float v[kMaxSamples];
   for (int i = 0; i < frames; ++i) {
-    float v = (left[i] + right[i]) * gain_;
-    if (dither_) v = static_cast<float>(v + generator_.next());
-    out[i] = quantize(v, clips);
+    v[2 * i] = left[i] * gain_;
+    v[2 * i + 1] = right[i] * gain_;
   }
-  return clips;
+  if (dither_) add_dither(v, 2 * frames);
+  return quantize(v, out, 2 * frames);
+}
+
+int OutputStage::write_mono(const float* __restrict left, const float* __restrict right, int16_t* out,
+                            int frames) {
+  float v[kMaxSamples];
+  for (int i = 0; i < frames; ++i) v[i] = (left[i] + right[i]) * gain_;
+  if (dither_) add_dither(v, frames);
+  return quantize(v, out, frames);
 }

@@ -27,7 +27,7 @@ class OutputStage {
     gain_ = output_gain(q_gain);
     dither_ = dither;
   }
-  // Writes left/right pairs (stereo) or one sample of left + right per frame (mono) into `out`.
+  // `frames` is at most 64. Writes left/right pairs (stereo) or one sample of left + right per frame (mono) into `out`.
   // Returns the number of samples that had to be clipped.
   int write_stereo(const float* left, const float* right, int16_t* out, int frames);
   int write_mono(const float* left, const float* right, int16_t* out, int frames);
@@ -36,7 +36,7 @@ class OutputStage {
   const DitherGenerator& dither() const { return generator_; }
 
  private:
-  int16_t quantize(float v, int& clips);
+  void add_dither(float* samples, int count);
 
   float gain_ = 1.0f;
   bool dither_ = false;

@@ -65,71 +65,95 @@ PitchShifter::Heads PitchShifter::heads() const {
   return {write_, a_, a_prev_, b_, b_prev_, frac_, hold_, fade_, toggle_, gain_a_, gain_b_};
 }
 
-void PitchShifter::consult_hold() {
-  const int32_t taken = hold_;
-  // Once below zero it must never come back to zero before the next start.
-  if (hold_ != INT32_MIN) --hold_;
-  if (taken != 0) return;
-  fade_ = crossfade_frames_;
-  hold_ = values_.hold_reload;
-  const uint32_t landing = (write_ + static_cast<uint32_t>(values_.jump)) & kRingMask;
-  if (toggle_) {
-    toggle_ = false;
-    b_ = landing;
-    column_a_ = sin_.data();
-    column_b_ = cos_.data();
-  } else {
-    toggle_ = true;
-    a_ = landing;
-    column_a_ = cos_.data();
-    column_b_ = sin_.data();
-  }
-}
-
-void PitchShifter::process(float* left, float* right, int frames) {
+// The walk runs on local copies of the state: the samples are floats like the ring, so writes
+// through `left`/`right` would otherwise force every member to be reloaded on every frame.
+void PitchShifter::process(float* __restrict left, float* __restrict right, int frames) {
   const int32_t step = values_.step;
+  const int32_t reload = values_.hold_reload;
+  const uint32_t jump = static_cast<uint32_t>(values_.jump);
+  float (*__restrict ring)[2] = ring_;
+  uint32_t write = write_, a = a_, a_prev = a_prev_, b = b_, b_prev = b_prev_, frac = frac_;
+  int32_t fade = fade_, hold = hold_;
+  bool toggle = toggle_;
+  float gain_a = gain_a_, gain_b = gain_b_;
+  const float* column_a = column_a_;
+  const float* column_b = column_b_;
+
+  // Step 8 of the walk: a countdown that has run out sends the idle head back near the writer.
+  auto consult_hold = [&] {
+    const int32_t taken = hold;
+    // Once below zero it must never come back to zero before the next start.
+    if (hold != INT32_MIN) --hold;
+    if (taken != 0) return;
+    fade = crossfade_frames_;
+    hold = reload;
+    const uint32_t landing = (write + jump) & kRingMask;
+    if (toggle) {
+      toggle = false;
+      b = landing;
+      column_a = sin_.data();
+      column_b = cos_.data();
+    } else {
+      toggle = true;
+      a = landing;
+      column_a = cos_.data();
+      column_b = sin_.data();
+    }
+  };
+  auto advance = [&] {
+    a_prev = a;
+    a = (a + 1) & kRingMask;
+    b_prev = b;
+    b = (b + 1) & kRingMask;
+  };
+
   for (int i = 0; i < frames; ++i) {
-    const float f = static_cast<float>(frac_) * (1.0f / 65536.0f);
+    const float f = static_cast<float>(frac) * (1.0f / 65536.0f);
     const float g = 1.0f - f;
-    const float a_left = ring_[a_prev_][0] * g + ring_[a_][0] * f;
-    const float a_right = ring_[a_prev_][1] * g + ring_[a_][1] * f;
-    const float b_left = ring_[b_prev_][0] * g + ring_[b_][0] * f;
-    const float b_right = ring_[b_prev_][1] * g + ring_[b_][1] * f;
-    ring_[write_][0] = left[i];
-    ring_[write_][1] = right[i];
-    write_ = (write_ + 1) & kRingMask;
-    left[i] = a_left * gain_a_ + b_left * gain_b_;
-    right[i] = a_right * gain_a_ + b_right * gain_b_;
-    if (fade_ > 0) {
-      --fade_;
-      gain_a_ = column_a_[fade_];
-      gain_b_ = column_b_[fade_];
+    const float a_left = ring[a_prev][0] * g + ring[a][0] * f;
+    const float a_right = ring[a_prev][1] * g + ring[a][1] * f;
+    const float b_left = ring[b_prev][0] * g + ring[b][0] * f;
+    const float b_right = ring[b_prev][1] * g + ring[b][1] * f;
+    ring[write][0] = left[i];
+    ring[write][1] = right[i];
+    write = (write + 1) & kRingMask;
+    left[i] = a_left * gain_a + b_left * gain_b;
+    right[i] = a_right * gain_a + b_right * gain_b;
+    if (fade > 0) {
+      --fade;
+      gain_a = column_a[fade];
+      gain_b = column_b[fade];
     }
     if (step > 0) {
-      a_prev_ = a_;
-      a_ = (a_ + 1) & kRingMask;
-      b_prev_ = b_;
-      b_ = (b_ + 1) & kRingMask;
-      frac_ += static_cast<uint32_t>(step);
-      if (frac_ & 0x10000u) {
-        frac_ &= 0xFFFFu;
-        a_prev_ = a_;
-        a_ = (a_ + 1) & kRingMask;
-        b_prev_ = b_;
-        b_ = (b_ + 1) & kRingMask;
+      advance();
+      frac += static_cast<uint32_t>(step);
+      if (frac & 0x10000u) {
+        frac &= 0xFFFFu;
+        advance();
         consult_hold();
       }
     } else {
-      frac_ += static_cast<uint32_t>(step);
-      if (frac_ <= 0xFFFFu) {
-        a_prev_ = a_;
-        a_ = (a_ + 1) & kRingMask;
-        b_prev_ = b_;
-        b_ = (b_ + 1) & kRingMask;
+      frac += static_cast<uint32_t>(step);
+      if (frac <= 0xFFFFu) {
+        advance();
       } else {
-        frac_ &= 0xFFFFu;
+        frac &= 0xFFFFu;
         consult_hold();
       }
     }
   }
+
+  write_ = write;
+  a_ = a;
+  a_prev_ = a_prev;
+  b_ = b;
+  b_prev_ = b_prev;
+  frac_ = frac;
+  fade_ = fade;
+  hold_ = hold;
+  toggle_ = toggle;
+  gain_a_ = gain_a;
+  gain_b_ = gain_b;
+  column_a_ = column_a;
+  column_b_ = column_b;
 }

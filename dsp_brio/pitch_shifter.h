@@ -46,8 +46,6 @@ class PitchShifter {
   Heads heads() const;
 
  private:
-  void consult_hold();
-
   int sample_rate_ = 44100;
   int crossfade_frames_ = 0;
   std::vector<float> cos_, sin_;  // the crossfade table's two columns

@@ -67,21 +67,23 @@ void SpeedFifo::append(const int16_t* stereo, int frames) {
 
 uint32_t SpeedFifo::effective_speed(uint32_t speed) { return std::clamp(speed, kSlowest, kUnity); }
 
-void SpeedFifo::resample(float* left, float* right, int frames, uint32_t speed) {
+void SpeedFifo::resample(float* __restrict left, float* __restrict right, int frames, uint32_t speed) {
   speed = effective_speed(speed);
+  double prev_left = prev_left_, prev_right = prev_right_;
+  uint32_t phase = phase_;
   for (int i = 0; i < frames; ++i) {
     // With nothing left to read (only after input was dropped) the output holds its last value.
     const bool have = head_ && head_->read < head_->written;
-    const double cur_left = have ? head_->frames[head_->read][0] : prev_left_;
-    const double cur_right = have ? head_->frames[head_->read][1] : prev_right_;
-    const double t = phase_ * (1.0 / 16777216.0);
-    left[i] = static_cast<float>(prev_left_ + (cur_left - prev_left_) * t);
-    right[i] = static_cast<float>(prev_right_ + (cur_right - prev_right_) * t);
-    phase_ += speed;
-    if (phase_ >= kUnity) {
-      phase_ -= kUnity;
-      prev_left_ = cur_left;
-      prev_right_ = cur_right;
+    const double cur_left = have ? head_->frames[head_->read][0] : prev_left;
+    const double cur_right = have ? head_->frames[head_->read][1] : prev_right;
+    const double t = phase * (1.0 / 16777216.0);
+    left[i] = static_cast<float>(prev_left + (cur_left - prev_left) * t);
+    right[i] = static_cast<float>(prev_right + (cur_right - prev_right) * t);
+    phase += speed;
+    if (phase >= kUnity) {
+      phase -= kUnity;
+      prev_left = cur_left;
+      prev_right = cur_right;
       if (have && ++head_->read == kChunkFrames) {
         Chunk* done = head_;
         head_ = done->next;
@@ -91,6 +93,9 @@ void SpeedFifo::resample(float* left, float* right, int frames, uint32_t speed) 
       }
     }
   }
+  prev_left_ = prev_left;
+  prev_right_ = prev_right;
+  phase_ = phase;
 }
 
 size_t SpeedFifo::backlog() const {

@@ -1,0 +1,72 @@
+// Throughput of the effect chain as a real-time factor: seconds of 44.1 kHz stereo audio
+// processed per CPU second, on the same 60 s clip the stand-in benchmark renders.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "common/settings_store.h"
+#include "common/testing/fake_shared_memory.h"
+#include "dsp_brio/brio_plugin.h"
+#include "standin/demo_clip.h"
+
+namespace {
+
+constexpr int kBlockFrames = 576;  // what the player hands over per call
+
+const PcmClip& clip() {
+  static const PcmClip c = make_demo_clip(60.0);
+  return c;
+}
+
+class NullNotifier : public BrioNotifier {
+ public:
+  void message(const char*) override {}
+};
+
+void run_chain(benchmark::State& state, const ParameterBlock& settings) {
+  FakeSharedMemorySpace space;
+  FakeSharedMemory memory(space);
+  BrioPlugin plugin(memory);
+  MemorySettings store;
+  NullNotifier notify;
+  plugin.init(store, notify);
+  *static_cast<ParameterBlock*>(static_cast<void*>(space.find("Brio parameters A"))) = settings;
+  std::vector<int16_t> none;
+  plugin.process(none.data(), 0, 2);  // adopt the block before the start places the heads
+  const PcmClip& in = clip();
+  std::vector<int16_t> buf;
+  for (auto _ : state) {
+    state.PauseTiming();
+    buf = in.samples;
+    plugin.start(in.sample_rate);
+    state.ResumeTiming();
+    const int frames = static_cast<int>(in.frames());
+    for (int done = 0; done < frames; done += kBlockFrames)
+      plugin.process(buf.data() + static_cast<size_t>(done) * 2, std::min(kBlockFrames, frames - done), 2);
+    benchmark::DoNotOptimize(buf.data());
+  }
+  const double seconds = static_cast<double>(in.frames()) / in.sample_rate;
+  state.counters["realtime_x"] = benchmark::Counter(seconds, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_BrioDefaults(benchmark::State& state) { run_chain(state, remote_default_block()); }
+
+// Every section at work: wider stereo, +200 cents, reverb with 3D and inversion, dither, 0.75x.
+ParameterBlock everything() {
+  ParameterBlock s = remote_default_block();
+  s.SEAmount = 1536;
+  s.PSSemitones = 14;
+  s.RVB3D = 1;
+  s.RVBInv = 1;
+  s.QDither = 1;
+  s.Speed = 12582912;
+  return s;
+}
+
+void BM_BrioEverySection(benchmark::State& state) { run_chain(state, everything()); }
+
+}  // namespace
+
+BENCHMARK(BM_BrioDefaults)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BrioEverySection)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_MAIN();
