@@ -1,0 +1,31 @@
+#pragma once
+// The reverb's settings as the dialog edits them and "plugin.ini" keeps them.
+#include <string>
+
+#include "common/settings_store.h"
+
+constexpr const char* kCathedraSection = "Cathedra";
+
+struct ReverbSettings {
+  std::string file1;        // CathFile: the impulse response (both channels of a stereo file)
+  std::string file2;        // CathFile2: spatial mode only, the responses to the right input
+  int spatial = 0;          // CathQuadMode: four-way convolution
+  int mix = 0;              // CathMix: dry level, percent (0-100)
+  int gain = 100;           // CathGain: reverberated level, percent (0-200)
+  int force_mono_in = 0;    // CathForceMonoIn
+  int force_mono_out = 0;   // CathForceMonoOut
+  int force_half_rate = 0;  // CathForceHalfRate
+
+  bool operator==(const ReverbSettings&) const = default;
+};
+
+// The eight keys of section "Cathedra" with their defaults for absent keys.
+ReverbSettings load_reverb_settings(SettingsStore& store);
+// All eight keys: the paths as they are, the others as "%d".
+void save_reverb_settings(SettingsStore& store, const ReverbSettings& s);
+
+// The dry level as the processing call applies it: mix x 0.01.
+inline float mix_factor_of(int mix) { return static_cast<float>(mix * 0.01); }
+
+// The name part of a path: what follows the last '\' or ':' (the whole path when neither occurs).
+std::string file_name_part(const std::string& path);
