@@ -1,0 +1,114 @@
+#include "serial_port.h"
+
+#include <algorithm>
+
+bool Win32SerialPort::open(int port) {
+  close();
+  if (port < 1 || port > 9) return false;
+  const std::string name = "\\\\.\\COM" + std::to_string(port);
+  handle_ = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle_ == INVALID_HANDLE_VALUE) return false;
+  // A port whose settings are refused is as unusable as a missing one.
+  if (!apply_settings()) {
+    close();
+    return false;
+  }
+  PurgeComm(handle_, PURGE_RXCLEAR | PURGE_TXCLEAR);
+  return true;
+}
+
+bool Win32SerialPort::apply_settings() {
+  SetupComm(handle_, kBufferSize, kBufferSize);  // advisory: some drivers keep their own sizes
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  if (!GetCommState(handle_, &dcb)) return false;
+  dcb.BaudRate = static_cast<DWORD>(speed_);
+  dcb.ByteSize = 8;
+  dcb.Parity = NOPARITY;
+  dcb.StopBits = ONESTOPBIT;
+  dcb.fBinary = TRUE;
+  dcb.fParity = FALSE;
+  dcb.fOutxCtsFlow = TRUE;
+  dcb.fOutxDsrFlow = FALSE;
+  dcb.fDtrControl = DTR_CONTROL_ENABLE;
+  dcb.fDsrSensitivity = FALSE;
+  dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
+  dcb.fOutX = FALSE;
+  dcb.fInX = FALSE;
+  dcb.fErrorChar = FALSE;
+  dcb.fNull = FALSE;
+  dcb.fAbortOnError = FALSE;
+  // The limits count bytes in use (resume) and bytes free (full) in the input buffer.
+  dcb.XonLim = kBufferResume;
+  dcb.XoffLim = static_cast<WORD>(kBufferSize - kBufferFull);
+  if (!SetCommState(handle_, &dcb)) return false;
+  COMMTIMEOUTS timeouts{};
+  timeouts.ReadIntervalTimeout = MAXDWORD;  // reads return at once with what is there
+  timeouts.ReadTotalTimeoutMultiplier = 0;
+  timeouts.ReadTotalTimeoutConstant = 0;
+  timeouts.WriteTotalTimeoutMultiplier = 0;
+  timeouts.WriteTotalTimeoutConstant = kWriteTimeoutMs;
+  return SetCommTimeouts(handle_, &timeouts) != 0;
+}
+
+void Win32SerialPort::close() {
+  if (handle_ != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+  pending_.clear();
+}
+
+void Win32SerialPort::set_speed(int bits_per_second) {
+  speed_ = bits_per_second;
+  if (is_open()) apply_settings();
+}
+
+long Win32SerialPort::write_some(const char* data, size_t size) {
+  if (!is_open()) return -1;
+  DWORD written = 0;
+  if (!WriteFile(handle_, data, static_cast<DWORD>(size), &written, nullptr)) return -1;
+  return static_cast<long>(written);
+}
+
+void Win32SerialPort::send(std::string_view bytes) {
+  // Commands are a few bytes; give flow control up to two seconds to let them through. A modem that
+  // keeps CTS down longer simply does not answer, which the waiting side reports.
+  const DWORD start = GetTickCount();
+  size_t done = 0;
+  while (done < bytes.size() && GetTickCount() - start < 2000) {
+    const long n = write_some(bytes.data() + done, bytes.size() - done);
+    if (n < 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+void Win32SerialPort::fill_pending() {
+  if (!is_open()) return;
+  char buffer[1024];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(handle_, buffer, sizeof buffer, &got, nullptr) || got == 0) return;
+    pending_.append(buffer, got);
+    if (got < sizeof buffer || pending_.size() >= kBufferSize) return;
+  }
+}
+
+size_t Win32SerialPort::available() {
+  if (pending_.size() < kBufferSize) fill_pending();
+  return pending_.size();
+}
+
+size_t Win32SerialPort::receive(char* out, size_t max) {
+  if (max == 0) return 0;
+  size_t taken = std::min(max, pending_.size());
+  if (taken > 0) {
+    pending_.copy(out, taken);
+    pending_.erase(0, taken);
+  }
+  if (taken < max && is_open()) {
+    DWORD got = 0;
+    if (ReadFile(handle_, out + taken, static_cast<DWORD>(max - taken), &got, nullptr)) taken += got;
+  }
+  return taken;
+}
