@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "dsp_brio/parameter_block.h"
@@ -73,6 +74,18 @@ class BlockView {
   HANDLE handle_ = nullptr;
 };
 
+// The keys of the "Brio" section in the order they stand in the file.
+std::vector<std::string> section_keys(const std::string& ini) {
+  char section[4096];
+  const DWORD n = GetPrivateProfileSectionA("Brio", section, sizeof section, ini.c_str());
+  std::vector<std::string> keys;
+  for (const char* p = section; p < section + n && *p; p += std::strlen(p) + 1) {
+    const std::string line = p;
+    keys.push_back(line.substr(0, line.find('=')));
+  }
+  return keys;
+}
+
 bool block_exists(char channel) { return BlockView(channel).block != nullptr; }
 
 TEST(BrioPlugin, ExportsTheHeaderAndOneModule) {
@@ -109,12 +122,11 @@ TEST(BrioPlugin, InitPutsTheSettingsFileIntoTheBlockAndQuitWritesTheTwelveKeys) 
   brio.module->quit(brio.module);
   EXPECT_FALSE(block_exists('A')) << "quit releases the block";
 
-  char section[2048];
-  const DWORD n = GetPrivateProfileSectionA("Brio", section, sizeof section, brio.ini().c_str());
-  std::vector<std::string> lines;
-  for (const char* p = section; p < section + n && *p; p += std::strlen(p) + 1) lines.push_back(p);
-  ASSERT_EQ(lines.size(), 12u);
-  for (int i = 0; i < 12; ++i) EXPECT_EQ(lines[i].substr(0, lines[i].find('=')), kKeys[i]);
+  std::vector<std::string> keys = section_keys(brio.ini());
+  std::sort(keys.begin(), keys.end());
+  std::vector<std::string> expected(std::begin(kKeys), std::end(kKeys));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(keys, expected);
   EXPECT_EQ(GetPrivateProfileIntA("Brio", "QGain", 0, brio.ini().c_str()), 9999u);
   EXPECT_EQ(GetPrivateProfileIntA("Brio", "RVBLength", 0, brio.ini().c_str()), 1234u);
 }
@@ -132,6 +144,8 @@ TEST(BrioPlugin, AdoptsABlockCreatedFirstByAnotherProgram) {
   short samples[8] = {};
   brio.process(samples, 4);
   brio.module->quit(brio.module);
+  EXPECT_EQ(section_keys(brio.ini()), std::vector<std::string>(std::begin(kKeys), std::end(kKeys)))
+      << "a new settings file gets the twelve keys in order";
   EXPECT_EQ(GetPrivateProfileIntA("Brio", "SEAmount", 0, brio.ini().c_str()), 2000u);
   EXPECT_EQ(GetPrivateProfileIntA("Brio", "RVBInv", 0, brio.ini().c_str()), 1u);
 }
