@@ -12,6 +12,8 @@ add_compile_options(${SUITE_WARNINGS} -ffp-contract=off)
 
 if(SUITE_WIN32)
   add_compile_options(-msse2 -mfpmath=sse)
+  # CTest runs every win32 test program under Wine, in a private prefix inside the build tree.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/cmake/wine_emulator.sh ${CMAKE_BINARY_DIR}/wineprefix)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501 WINVER=0x0501)
   # A deliverable must need no DLL beyond a stock Windows: link the runtimes in.
   add_link_options(-static -static-libgcc -static-libstdc++)

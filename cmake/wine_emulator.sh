@@ -1,8 +1,10 @@
 #!/bin/sh
-# Runs a win32 program under Wine in the build tree's private prefix.
-# ./run test starts the virtual display and a persistent wine server before CTest.
-: "${WINEPREFIX:=${SUITE_WINEPREFIX:-$(pwd)/wineprefix}}"
-export WINEPREFIX
+# Runs a win32 program under Wine: wine_emulator.sh PREFIX PROGRAM [ARGS...]
+# The prefix is private to the build tree; ./run test starts the virtual display and one
+# persistent wine server for the whole run, so that each program starts quickly.
+prefix=$1
+shift
+export WINEPREFIX="${WINEPREFIX:-$prefix}"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+export WINEDLLOVERRIDES="mscoree,mshtml="
 exec wine "$@"

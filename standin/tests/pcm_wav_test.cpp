@@ -80,7 +80,9 @@ TEST(PcmWav, TruncatedAndFlippedFilesNeverCrash) {
     for (int k = 0; k < 4; ++k) bytes[rng() % 48] = static_cast<unsigned char>(rng());
     PcmClip out;
     std::string error;
-    if (parse(bytes, out, error)) EXPECT_LE(out.samples.size() * 2, bytes.size());
+    if (parse(bytes, out, error)) {
+      EXPECT_LE(out.samples.size() * 2, bytes.size());
+    }
   }
 }
 

@@ -86,6 +86,10 @@ int cmd_render(const RenderOptions& o) {
     return 1;
   }
   const HWND player = create_player_window(GetModuleHandleA(nullptr));
+  if (!player) {
+    std::fprintf(stderr, "standin: cannot create the player window (is there a display?)\n");
+    return 1;
+  }
   std::vector<std::unique_ptr<DspPlugin>> plugins;
   for (const std::string& path : o.plugins) {
     auto p = std::make_unique<DspPlugin>();

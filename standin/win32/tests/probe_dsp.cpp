@@ -1,0 +1,61 @@
+// A DSP plug-in that records how the host calls it, into "calls.log" beside itself, and inverts
+// the samples so that the rendered file shows it ran. PROBE_VERSION sets its header version;
+// PROBE_NO_EXPORT builds it without the export.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "player_api/winamp_dsp.h"
+#include "win32common/module_path.h"
+
+namespace {
+
+void log_line(const char* fmt, int a = 0, int b = 0, int c = 0) {
+  const std::string path = module_sibling(this_module(), "calls.log");
+  if (std::FILE* f = std::fopen(path.c_str(), "a")) {
+    std::fprintf(f, fmt, a, b, c);
+    std::fputc('\n', f);
+    std::fclose(f);
+  }
+}
+
+void __cdecl probe_config(WinampDSPModule*) { log_line("config"); }
+int __cdecl probe_init(WinampDSPModule* m) {
+  log_line("init parent=%d instance=%d", m->parent != nullptr, m->instance == this_module());
+  return 0;
+}
+int __cdecl probe_start(WinampDSPModule* m) {
+  log_line("start rate=%d channels=%d", m->sample_rate, m->channels);
+  return 0;
+}
+void __cdecl probe_process(WinampDSPModule* m, short* s) {
+  log_line("process frames=%d channels=%d", m->frames, m->channels);
+  for (int i = 0; i < m->frames * m->channels; ++i) s[i] = static_cast<short>(~s[i]);
+}
+void check_zero(const char* which, unsigned char* data, int bytes) {
+  int nonzero = 0;
+  for (int i = 0; i < bytes; ++i) nonzero += data[i] != 0;
+  data[bytes - 1] = 0xAB;  // the last byte of the buffer must be writable
+  log_line(which, nonzero);
+}
+void __cdecl probe_spectrum1(WinampDSPModule* m, unsigned char* d) {
+  check_zero("spectrum1 nonzero=%d", d, kDspSpectrum1Bytes * m->channels);
+}
+void __cdecl probe_spectrum2(WinampDSPModule* m, unsigned char* d) {
+  check_zero("spectrum2 nonzero=%d", d, kDspSpectrum2Bytes * m->channels);
+}
+void __cdecl probe_quit(WinampDSPModule*) { log_line("quit"); }
+
+WinampDSPModule g_module = {"Probe module", nullptr, nullptr, 0, 0, 0, probe_config, probe_init, probe_start,
+                            probe_process, probe_spectrum1, probe_spectrum2, probe_quit, nullptr};
+WinampDSPModule* __cdecl probe_get_module(int index) { return index == 0 ? &g_module : nullptr; }
+WinampDSPHeader g_header = {PROBE_VERSION, "Probe DSP", probe_get_module};
+
+}  // namespace
+
+#ifndef PROBE_NO_EXPORT
+extern "C" __declspec(dllexport) WinampDSPHeader* __cdecl winampDSPGetHeader() { return &g_header; }
+#else
+extern "C" __declspec(dllexport) WinampDSPHeader* __cdecl somethingElse() { return &g_header; }
+#endif

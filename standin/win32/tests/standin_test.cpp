@@ -1,0 +1,127 @@
+// The stand-in player run as a program: how it calls a plug-in, and what it says about bad input.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "standin/pcm_wav.h"
+#include "tests/wine_support/wine_support.h"
+
+using namespace wine_test;
+
+namespace {
+
+std::string standin() { return quote(out_path("tools\\standin.exe")); }
+std::string probe_dir() { return std::getenv("PROBE_DIR") ? std::getenv("PROBE_DIR") : ""; }
+
+PcmClip clip_of(int channels, int frames) {
+  PcmClip c;
+  c.channels = channels;
+  c.sample_rate = 22050;
+  for (int i = 0; i < frames * channels; ++i) c.samples.push_back(static_cast<int16_t>(i * 13 - 5000));
+  return c;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    out.push_back(l);
+  }
+  return out;
+}
+
+struct ProbeFixture : ::testing::Test {
+  ScratchDir dir;
+  std::string dll(const char* name) {
+    const std::string to = dir.file(name);
+    EXPECT_TRUE(copy_file(out_path(std::string("tools\\tests\\") + name), to)) << name;
+    return to;
+  }
+};
+
+TEST_F(ProbeFixture, RendersBlockByBlockInThePlayersOrder) {
+  const std::string probe = dll("probe_dsp.dll");
+  ASSERT_TRUE(write_pcm_wav_file(dir.file("in.wav"), clip_of(2, 1300)));
+  const ProcessResult r =
+      run_process(standin() + " render --dsp " + quote(probe) + " " + quote(dir.file("in.wav")) + " " +
+                  quote(dir.file("out.wav")));
+  ASSERT_EQ(r.exit_code, 0u) << r.output;
+  const std::vector<std::string> expected = {
+      "init parent=1 instance=1", "start rate=22050 channels=2",
+      "process frames=576 channels=2", "spectrum1 nonzero=0", "spectrum2 nonzero=0",
+      "process frames=576 channels=2", "spectrum1 nonzero=0", "spectrum2 nonzero=0",
+      "process frames=148 channels=2", "spectrum1 nonzero=0", "spectrum2 nonzero=0",
+      "quit"};
+  EXPECT_EQ(lines_of(read_file(dir.file("calls.log"))), expected);
+  PcmClip out;
+  std::string error;
+  ASSERT_TRUE(read_pcm_wav_file(dir.file("out.wav"), out, error)) << error;
+  const PcmClip in = clip_of(2, 1300);
+  ASSERT_EQ(out.samples.size(), in.samples.size());
+  for (size_t i = 0; i < in.samples.size(); ++i) ASSERT_EQ(out.samples[i], static_cast<int16_t>(~in.samples[i]));
+}
+
+TEST_F(ProbeFixture, ChainsPluginsAndHonoursTheBlockSize) {
+  const std::string probe = dll("probe_dsp.dll");
+  ASSERT_TRUE(write_pcm_wav_file(dir.file("in.wav"), clip_of(1, 100)));
+  // The same plug-in twice inverts twice: the output is the input again.
+  const ProcessResult r = run_process(standin() + " render --block 64 --dsp " + quote(probe) + " --dsp " +
+                                      quote(probe) + " " + quote(dir.file("in.wav")) + " " + quote(dir.file("out.wav")));
+  ASSERT_EQ(r.exit_code, 0u) << r.output;
+  PcmClip out;
+  std::string error;
+  ASSERT_TRUE(read_pcm_wav_file(dir.file("out.wav"), out, error)) << error;
+  EXPECT_EQ(out.samples, clip_of(1, 100).samples);
+  EXPECT_NE(read_file(dir.file("calls.log")).find("process frames=36 channels=1"), std::string::npos);
+}
+
+TEST_F(ProbeFixture, ConfigOptionRunsTheConfigurationEntry) {
+  const std::string probe = dll("probe_dsp.dll");
+  ASSERT_TRUE(write_pcm_wav_file(dir.file("in.wav"), clip_of(2, 10)));
+  const ProcessResult r = run_process(standin() + " render --config --dsp " + quote(probe) + " " +
+                                      quote(dir.file("in.wav")) + " " + quote(dir.file("out.wav")));
+  ASSERT_EQ(r.exit_code, 0u) << r.output;
+  EXPECT_NE(read_file(dir.file("calls.log")).find("config"), std::string::npos);
+}
+
+TEST_F(ProbeFixture, InfoListsHeaderAndModules) {
+  const ProcessResult r = run_process(standin() + " info " + quote(dll("probe_dsp.dll")));
+  ASSERT_EQ(r.exit_code, 0u) << r.output;
+  EXPECT_NE(r.output.find("header version 16: Probe DSP"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("module 0: Probe module"), std::string::npos) << r.output;
+}
+
+TEST_F(ProbeFixture, ReportsBadInputClearly) {
+  const std::string probe = dll("probe_dsp.dll");
+  const std::string no_export = dll("probe_no_export.dll");
+  const std::string wrong_version = dll("probe_v15.dll");
+  ASSERT_TRUE(write_pcm_wav_file(dir.file("in.wav"), clip_of(2, 10)));
+  std::string eight_bit = read_file(dir.file("in.wav"));
+  eight_bit[34] = 8;
+  ASSERT_TRUE(write_file(dir.file("8bit.wav"), eight_bit));
+  ASSERT_TRUE(write_file(dir.file("text.wav"), "hello, this is not audio"));
+  struct Case {
+    std::string dll, in, expected;
+  } cases[] = {
+      {dir.file("missing.dll"), dir.file("in.wav"), "plug-in not found"},
+      {no_export, dir.file("in.wav"), "no winampDSPGetHeader export"},
+      {wrong_version, dir.file("in.wav"), "unsupported DSP header version 15 (expected 16)"},
+      {probe, dir.file("missing.wav"), "cannot open file"},
+      {probe, dir.file("8bit.wav"), "only 16-bit samples are read"},
+      {probe, dir.file("text.wav"), "not a WAV file"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult r =
+        run_process(standin() + " render --dsp " + quote(c.dll) + " " + quote(c.in) + " " + quote(dir.file("o.wav")));
+    EXPECT_EQ(r.exit_code, 1u) << r.output;
+    EXPECT_NE(r.output.find(c.expected), std::string::npos) << r.output;
+  }
+  const ProcessResult usage = run_process(standin() + " render " + quote(dir.file("in.wav")));
+  EXPECT_EQ(usage.exit_code, 2u);
+  EXPECT_NE(usage.output.find("usage:"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+#include "wine_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace wine_test {
+
+std::string out_dir() {
+  const char* env = std::getenv("SUITE_OUT");
+  std::string dir = env ? env : "";
+  // CTest hands over a Unix path; Wine maps the root file system to drive Z:.
+  if (!dir.empty() && dir[0] == '/') {
+    for (char& c : dir)
+      if (c == '/') c = '\\';
+    dir = "Z:" + dir;
+  }
+  return dir;
+}
+
+std::string out_path(const std::string& relative) { return out_dir() + "\\" + relative; }
+
+ScratchDir::ScratchDir() {
+  char tmp[MAX_PATH];
+  GetTempPathA(MAX_PATH, tmp);
+  static int counter = 0;
+  for (;;) {
+    path_ = std::string(tmp) + "suite_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
+    if (CreateDirectoryA(path_.c_str(), nullptr)) break;
+  }
+}
+
+ScratchDir::~ScratchDir() {
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((path_ + "\\*").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = fd.cFileName;
+      if (name == "." || name == "..") continue;
+      const std::string full = path_ + "\\" + name;
+      SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileA(full.c_str());
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+  }
+  RemoveDirectoryA(path_.c_str());
+}
+
+bool copy_file(const std::string& from, const std::string& to) { return CopyFileA(from.c_str(), to.c_str(), FALSE); }
+
+bool write_file(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+std::string read_file(const std::string& path) {
+  std::string bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return bytes;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  std::fclose(f);
+  return bytes;
+}
+
+bool file_exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string quote(const std::string& arg) { return "\"" + arg + "\""; }
+
+ProcessResult run_process(const std::string& command_line, DWORD timeout_ms) {
+  ProcessResult result;
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE read_end, write_end;
+  if (!CreatePipe(&read_end, &write_end, &sa, 0)) return result;
+  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = write_end;
+  si.hStdError = write_end;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION pi{};
+  std::string cmd = command_line;
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    CloseHandle(read_end);
+    CloseHandle(write_end);
+    result.output = "cannot start: " + command_line;
+    return result;
+  }
+  CloseHandle(write_end);
+  const DWORD start = GetTickCount();
+  char buf[4096];
+  for (;;) {
+    DWORD avail = 0;
+    if (PeekNamedPipe(read_end, nullptr, 0, nullptr, &avail, nullptr) && avail > 0) {
+      DWORD got = 0;
+      if (ReadFile(read_end, buf, sizeof buf, &got, nullptr) && got) result.output.append(buf, got);
+      continue;
+    }
+    if (WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0) {
+      DWORD got = 0;
+      while (PeekNamedPipe(read_end, nullptr, 0, nullptr, &avail, nullptr) && avail > 0 &&
+             ReadFile(read_end, buf, sizeof buf, &got, nullptr) && got)
+        result.output.append(buf, got);
+      break;
+    }
+    if (GetTickCount() - start > timeout_ms) {
+      TerminateProcess(pi.hProcess, 255);
+      result.timed_out = true;
+      break;
+    }
+  }
+  GetExitCodeProcess(pi.hProcess, &result.exit_code);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  CloseHandle(read_end);
+  return result;
+}
+
+namespace {
+struct WindowSearch {
+  const char* title;
+  HWND found;
+};
+
+BOOL CALLBACK match_window(HWND hwnd, LPARAM param) {
+  auto* s = reinterpret_cast<WindowSearch*>(param);
+  if (!IsWindowVisible(hwnd)) return TRUE;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid != GetCurrentProcessId()) return TRUE;
+  if (window_text(hwnd) == s->title) {
+    s->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+}  // namespace
+
+HWND wait_for_window(DWORD thread_id, const char* title, DWORD timeout_ms) {
+  const DWORD start = GetTickCount();
+  do {
+    WindowSearch s{title, nullptr};
+    if (thread_id)
+      EnumThreadWindows(thread_id, match_window, reinterpret_cast<LPARAM>(&s));
+    else
+      EnumWindows(match_window, reinterpret_cast<LPARAM>(&s));
+    if (s.found) return s.found;
+    Sleep(20);
+  } while (GetTickCount() - start < timeout_ms);
+  return nullptr;
+}
+
+std::string window_text(HWND hwnd) {
+  wchar_t wide[2048];
+  const LRESULT n = SendMessageW(hwnd, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(wide));
+  char utf8[8192];
+  const int len = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), utf8, sizeof utf8, nullptr, nullptr);
+  return std::string(utf8, len > 0 ? len : 0);
+}
+
+void post_click(HWND dialog, int control_id) {
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(control_id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, control_id)));
+}
+
+}  // namespace wine_test

@@ -1,0 +1,52 @@
+#pragma once
+// Helpers for the integration tests that run under Wine: scratch folders, copies of the built
+// deliverables, child processes with captured output, and finding windows to drive.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace wine_test {
+
+// The folder holding the built deliverables (Plugins\, tools\, ...), from SUITE_OUT.
+std::string out_dir();
+// A deliverable inside it, e.g. out_path("Plugins\\dsp_brio.dll").
+std::string out_path(const std::string& relative);
+
+// A fresh, empty folder under the temporary folder, removed with its files when destroyed.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "\\" + name; }
+
+ private:
+  std::string path_;
+};
+
+bool copy_file(const std::string& from, const std::string& to);
+bool write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
+
+struct ProcessResult {
+  DWORD exit_code = 0xFFFFFFFF;
+  std::string output;  // stdout and stderr together
+  bool timed_out = false;
+};
+// Runs a command line, waits up to `timeout_ms`, captures what it prints.
+ProcessResult run_process(const std::string& command_line, DWORD timeout_ms = 60000);
+std::string quote(const std::string& arg);
+
+// Polls until a visible top-level window of `thread_id` (0 = any thread of this process) with
+// the given title appears; null on time-out.
+HWND wait_for_window(DWORD thread_id, const char* title, DWORD timeout_ms = 10000);
+// The text of a window or control (UTF-16 aware, returned as UTF-8).
+std::string window_text(HWND hwnd);
+// Posts a button click to a dialog as the control itself would notify it.
+void post_click(HWND dialog, int control_id);
+
+}  // namespace wine_test
