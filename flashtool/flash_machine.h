@@ -130,7 +130,7 @@ class FlashMachine {
   void step_probe(int port);
   void step_scan_summary();
   void step_take_choice_and_check_country();
-  bool step_extract(int stage);
+  void step_extract(int stage);
   void step_unpack();
   void step_enter_boot_stage();
   void step_upload(int stage);

@@ -8,143 +8,179 @@ namespace {
 
 constexpr unsigned kRingMask = kLzssRingSize - 1;
 
-// The decoder proper, over a byte source and a byte sink:
-//   bool Source::next(uint8_t&)  - false at the end of input
-//   bool Sink::put(uint8_t)      - false when the sink cannot take more (stops decoding)
-// Everything stays inline so the memory and file paths run the same tight loop.
-template <class Source, class Sink>
-void decode_lzss(Source& src, Sink& sink) {
-  uint8_t ring[kLzssRingSize] = {};
-  unsigned r = kLzssStartPosition;
-  unsigned flags = 0;  // bit 8 and up: how many flag bits remain (Okumura's marker trick)
-  for (;;) {
-    flags >>= 1;
-    if ((flags & 0x100) == 0) {
-      uint8_t f;
-      if (!src.next(f)) return;
-      flags = f | 0xff00u;
-    }
-    if (flags & 1) {
-      uint8_t c;
-      if (!src.next(c)) return;
-      ring[r] = c;
-      r = (r + 1) & kRingMask;
-      if (!sink.put(c)) return;
+// The decoder keeps its ring implicitly: output goes into a window buffer whose last 4096 bytes
+// are exactly the ring's contents, so a reference is a (possibly overlapping) copy from `distance`
+// bytes back. The window starts with 4096 zero bytes, which stand for the zeroed ring.
+//
+//   [ history, 4096 ][ new output, up to 32000 (+17 spill) ]
+//
+// When 32000 new bytes are complete they go to the sink in one piece, and the last 4096 bytes
+// (plus any spill) move to the front.
+constexpr size_t kHistory = kLzssRingSize;
+constexpr size_t kChunk = kLzssFileBufferSize;
+constexpr size_t kWindowSize = kHistory + kChunk + kLzssMaxMatch;
+
+struct DecoderState {
+  unsigned flags = 0;   // the current flag byte, shifted as items are decoded
+  unsigned items = 0;   // items left under the current flag byte
+};
+
+enum class Stop { kNeedInput, kWindowFull };
+
+// Decodes whole items from [ip, iend) into the window at `op` until the input runs out (also when
+// an item is only partly present: its bytes stay unconsumed) or fewer than 18 bytes of room remain
+// before `op_limit`. `origin` is the window address of output byte 0, so the ring write position
+// is (4078 + (op - origin)) mod 4096.
+Stop decode_items(DecoderState& st, const uint8_t*& ip, const uint8_t* iend, uint8_t*& op, const uint8_t* op_limit,
+                  const uint8_t* origin) {
+  const uint8_t* in = ip;
+  uint8_t* out = op;
+  Stop stop = Stop::kNeedInput;
+  // One reference: a copy from `distance` bytes back (a copy of 18 when it cannot overlap).
+  auto copy_reference = [origin](uint8_t*& out, unsigned b1, unsigned b2) {
+    const unsigned position = b1 | ((b2 & 0xf0u) << 4);
+    const unsigned length = (b2 & 0x0fu) + kLzssMinMatch;
+    const unsigned write_position =
+        static_cast<unsigned>(kLzssStartPosition + static_cast<size_t>(out - origin)) & kRingMask;
+    unsigned distance = (write_position - position) & kRingMask;
+    if (distance == 0) distance = kLzssRingSize;  // the slot about to be overwritten: 4096 back
+    const uint8_t* src = out - distance;
+    if (distance >= kLzssMaxMatch) {
+      std::memcpy(out, src, kLzssMaxMatch);  // room for 18 is guaranteed; the excess is rewritten later
     } else {
-      uint8_t b1, b2;
-      if (!src.next(b1) || !src.next(b2)) return;
-      unsigned pos = b1 | (static_cast<unsigned>(b2 & 0xf0) << 4);
-      const unsigned length = (b2 & 0x0f) + kLzssMinMatch;
-      for (unsigned k = 0; k < length; ++k) {
-        const uint8_t c = ring[pos];
-        pos = (pos + 1) & kRingMask;
-        ring[r] = c;
-        r = (r + 1) & kRingMask;
-        if (!sink.put(c)) return;
+      for (unsigned k = 0; k < length; ++k) out[k] = src[k];  // overlapping: repeats what it writes
+    }
+    out += length;
+  };
+  constexpr ptrdiff_t kGroupInput = 1 + 8 * 2, kGroupOutput = 8 * kLzssMaxMatch;
+  for (;;) {
+    // Whole groups of eight items while input and room are plentiful: no per-item checks.
+    while (st.items == 0 && iend - in >= kGroupInput && op_limit - out >= kGroupOutput) {
+      unsigned flags = *in++;
+      for (int k = 0; k < 8; ++k, flags >>= 1) {
+        if (flags & 1) {
+          *out++ = *in++;
+        } else {
+          copy_reference(out, in[0], in[1]);
+          in += 2;
+        }
       }
     }
+    if (out >= op_limit) {
+      stop = Stop::kWindowFull;
+      break;
+    }
+    if (st.items == 0) {
+      if (in == iend) break;
+      st.flags = *in++;
+      st.items = 8;
+    }
+    if (st.flags & 1) {
+      if (in == iend) break;
+      *out++ = *in++;
+    } else {
+      if (iend - in < 2) break;
+      copy_reference(out, in[0], in[1]);
+      in += 2;
+    }
+    st.flags >>= 1;
+    --st.items;
   }
+  ip = in;
+  op = out;
+  return stop;
 }
 
-struct MemorySource {
-  const uint8_t* p;
-  const uint8_t* end;
-  bool next(uint8_t& c) {
-    if (p == end) return false;
-    c = *p++;
-    return true;
-  }
-};
+// Drives decode_items over an input refill callback and an output sink.
+//   size_t Refill(uint8_t* dst, size_t max)  - next input bytes, 0 at the end
+//   bool Sink(const uint8_t* p, size_t n)     - takes output; false stops decoding
+template <class Refill, class Sink>
+void decode_windowed(const uint8_t* memory_in, size_t memory_size, Refill&& refill, Sink&& sink) {
+  auto window = std::make_unique<uint8_t[]>(kWindowSize);
+  std::memset(window.get(), 0, kHistory);
+  uint8_t* const fresh = window.get() + kHistory;
+  uint8_t* op = fresh;
+  const uint8_t* origin = fresh;
+  const uint8_t* const op_limit = window.get() + kWindowSize - kLzssMaxMatch;
 
-struct FixedSink {
-  uint8_t* p;
-  uint8_t* end;
-  bool put(uint8_t c) {
-    if (p == end) return false;
-    *p++ = c;
-    return true;
+  // Input either straight from memory or through a 32000-byte buffer (+2 bytes carried over).
+  std::unique_ptr<uint8_t[]> in_buffer;
+  const uint8_t* ip = memory_in;
+  const uint8_t* iend = memory_in + memory_size;
+  if (memory_in == nullptr) {
+    in_buffer = std::make_unique<uint8_t[]>(kLzssFileBufferSize + 2);
+    ip = iend = in_buffer.get();
   }
-};
-
-// Grows a vector in large steps; the write pointer avoids a size check per push_back.
-struct VectorSink {
-  std::vector<uint8_t>& out;
-  size_t used = 0;
-  bool put(uint8_t c) {
-    if (used == out.size()) out.resize(std::max<size_t>(out.size() * 2, 4096));
-    out[used++] = c;
-    return true;
-  }
-};
-
-struct FileSource {
-  std::FILE* f;
-  uint8_t* buffer;
-  size_t filled = 0;
-  size_t at = 0;
-  uint64_t total = 0;
-  bool error = false;
-  bool next(uint8_t& c) {
-    if (at == filled) {
-      filled = std::fread(buffer, 1, kLzssFileBufferSize, f);
-      at = 0;
-      total += filled;
-      if (filled == 0) {
-        error = std::ferror(f) != 0;
-        return false;
-      }
+  DecoderState st;
+  bool input_done = memory_in != nullptr;
+  for (;;) {
+    const Stop stop = decode_items(st, ip, iend, op, op_limit, origin);
+    if (stop == Stop::kWindowFull) {
+      if (!sink(fresh, kChunk)) return;
+      // Keep the last 4096 bytes as history, plus whatever spilled past the chunk.
+      const size_t keep = static_cast<size_t>(op - (fresh + kChunk)) + kHistory;
+      std::memmove(window.get(), op - keep, keep);
+      op = window.get() + keep;
+      origin -= kChunk;
+      continue;
     }
-    c = buffer[at++];
-    return true;
+    if (input_done || !in_buffer) break;
+    const size_t carried = static_cast<size_t>(iend - ip);  // at most one byte of a reference
+    std::memmove(in_buffer.get(), ip, carried);
+    const size_t got = refill(in_buffer.get() + carried, kLzssFileBufferSize);
+    ip = in_buffer.get();
+    iend = ip + carried + got;
+    if (got == 0) input_done = true;
   }
-};
-
-struct FileSink {
-  std::FILE* f;
-  uint8_t* buffer;
-  size_t used = 0;
-  uint64_t total = 0;
-  bool error = false;
-  bool flush() {
-    if (used != 0 && std::fwrite(buffer, 1, used, f) != used) error = true;
-    total += used;
-    used = 0;
-    return !error;
-  }
-  bool put(uint8_t c) {
-    buffer[used++] = c;
-    return used < kLzssFileBufferSize || flush();
-  }
-};
+  if (op > fresh) sink(fresh, static_cast<size_t>(op - fresh));
+}
 
 }  // namespace
 
 std::vector<uint8_t> lzss_decode(std::span<const uint8_t> in) {
   std::vector<uint8_t> out;
-  MemorySource src{in.data(), in.data() + in.size()};
-  VectorSink sink{out};
-  decode_lzss(src, sink);
-  out.resize(sink.used);
+  decode_windowed(in.data() ? in.data() : reinterpret_cast<const uint8_t*>(""), in.size(),
+                  [](uint8_t*, size_t) { return size_t{0}; },
+                  [&out](const uint8_t* p, size_t n) {
+                    const size_t at = out.size();
+                    out.resize(at + n);
+                    std::memcpy(out.data() + at, p, n);
+                    return true;
+                  });
   return out;
 }
 
 size_t lzss_decode_into(std::span<const uint8_t> in, uint8_t* out, size_t capacity) {
-  MemorySource src{in.data(), in.data() + in.size()};
-  FixedSink sink{out, out + capacity};
-  decode_lzss(src, sink);
-  return static_cast<size_t>(sink.p - out);
+  size_t written = 0;
+  decode_windowed(in.data() ? in.data() : reinterpret_cast<const uint8_t*>(""), in.size(),
+                  [](uint8_t*, size_t) { return size_t{0}; },
+                  [&](const uint8_t* p, size_t n) {
+                    const size_t take = std::min(n, capacity - written);
+                    std::memcpy(out + written, p, take);
+                    written += take;
+                    return written < capacity;
+                  });
+  return written;
 }
 
 LzssStreamResult lzss_decode_stream(std::FILE* in, std::FILE* out) {
-  auto buffers = std::make_unique<uint8_t[]>(2 * kLzssFileBufferSize);
-  FileSource src{in, buffers.get()};
-  FileSink sink{out, buffers.get() + kLzssFileBufferSize};
-  decode_lzss(src, sink);
-  sink.flush();
   LzssStreamResult result;
-  result.bytes_in = src.total;
-  result.bytes_out = sink.total;
-  result.ok = !src.error && !sink.error;
+  decode_windowed(
+      nullptr, 0,
+      [&](uint8_t* dst, size_t max) {
+        const size_t got = std::fread(dst, 1, max, in);
+        result.bytes_in += got;
+        if (got == 0 && std::ferror(in)) result.ok = false;
+        return got;
+      },
+      [&](const uint8_t* p, size_t n) {
+        if (std::fwrite(p, 1, n, out) != n) {
+          result.ok = false;
+          return false;
+        }
+        result.bytes_out += n;
+        return true;
+      });
   return result;
 }
 

@@ -43,8 +43,14 @@ int AnyMatcher::feed(char received) {
 }
 
 void ModemDialogue::choose(int port) {
-  if (port != port_ && line_.is_open()) line_.close();
+  if (port != port_ && line_.is_open()) close();
   port_ = port;
+}
+
+void ModemDialogue::close() {
+  line_.close();
+  echoed_.clear();
+  echoed_at_ = 0;
 }
 
 bool ModemDialogue::open() {
@@ -72,7 +78,7 @@ int ModemDialogue::wait_for_any(std::string_view alternatives, int ticks) {
   int result = 0;
   while (!reached(clock_.now_ms(), deadline)) {
     char c;
-    if (line_.is_open() && line_.receive(&c, 1) == 1) {
+    if (next_received(c)) {
       result = matcher.feed(c);
       if (result != 0) break;
     } else if (!idle(deadline)) {
@@ -89,10 +95,27 @@ void ModemDialogue::pause(uint32_t ms) {
   }
 }
 
-std::string ModemDialogue::drain() {
+bool ModemDialogue::next_received(char& c) {
+  if (echoed_at_ < echoed_.size()) {
+    c = echoed_[echoed_at_++];
+    if (echoed_at_ == echoed_.size()) {
+      echoed_.clear();
+      echoed_at_ = 0;
+    }
+    return true;
+  }
+  return line_.is_open() && line_.receive(&c, 1) == 1;
+}
+
+std::string ModemDialogue::take_for_echo() {
+  constexpr size_t kKeep = 8192;  // the size of the port's own input buffer
   std::string out;
   if (!line_.is_open()) return out;
   char buffer[256];
   for (size_t n; (n = line_.receive(buffer, sizeof buffer)) != 0;) out.append(buffer, n);
+  echoed_.erase(0, echoed_at_);
+  echoed_at_ = 0;
+  echoed_ += out;
+  if (echoed_.size() > kKeep) echoed_.erase(0, echoed_.size() - kKeep);
   return out;
 }

@@ -85,7 +85,8 @@ class ModemDialogue {
   int port() const { return port_; }
   // Opens the chosen port; true when it is open afterwards (already open counts).
   bool open();
-  void close() { line_.close(); }
+  // Closes the port; what it had received is gone.
+  void close();
   bool is_open() const { return line_.is_open(); }
   void set_speed(int bits_per_second) { line_.set_speed(bits_per_second); }
 
@@ -99,8 +100,10 @@ class ModemDialogue {
   // Returns after at least `ms` milliseconds (at once when the program is ending).
   void pause(uint32_t ms);
 
-  // Reads what is waiting without matching it (verbose receive echo); returns the bytes.
-  std::string drain();
+  // The verbose receive echo: takes what is waiting on the line and returns it, keeping a copy
+  // (the newest 8192 bytes at most) that the next wait reads first, so the echo never takes a
+  // reply away from the sequence.
+  std::string take_for_echo();
   // True while a wait runs: received characters then belong to the wait.
   bool waiting() const { return waiting_; }
   // Makes every running and later wait/pause return at once (the program is closing).
@@ -109,10 +112,13 @@ class ModemDialogue {
 
  private:
   bool idle(uint32_t deadline);
+  bool next_received(char& c);
 
   SerialLine& line_;
   Clock& clock_;
   int port_ = 1;
+  std::string echoed_;  // received bytes already shown by the echo, not yet seen by a wait
+  size_t echoed_at_ = 0;
   bool waiting_ = false;
   bool ending_ = false;
 };
