@@ -1,0 +1,177 @@
+// briorc: a dialog of sliders and boxes that moves dsp_brio's parameters in the shared block
+// while the music plays, with a clip indicator. The behaviour lives in RemoteModel; this file
+// decodes window messages and drives the controls.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+
+#include "briorc/control_ids.h"
+#include "briorc/remote_model.h"
+#include "win32common/win32_shared_memory.h"
+
+namespace {
+
+// Where the 16 x 16 indicator is drawn, in client pixels.
+constexpr int kIndicatorX = 226, kIndicatorY = 275, kIndicatorSize = 16;
+constexpr COLORREF kTransparentGreen = RGB(0, 255, 0);
+
+std::wstring widen(const std::string& text) {
+  std::wstring w(text.size(), L'\0');
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), w.data(),
+                                    static_cast<int>(w.size()));
+  w.resize(n > 0 ? n : 0);
+  return w;
+}
+
+class DialogView : public RemoteView {
+ public:
+  explicit DialogView(HWND dialog) : dialog_(dialog) {}
+  int slider_position(int id) override {
+    return static_cast<int>(SendDlgItemMessageW(dialog_, id, TBM_GETPOS, 0, 0));
+  }
+  void set_slider(int id, int position) override { SendDlgItemMessageW(dialog_, id, TBM_SETPOS, TRUE, position); }
+  void set_text(int id, const std::string& text) override { SetDlgItemTextW(dialog_, id, widen(text).c_str()); }
+  void set_check(int id, bool checked) override { CheckDlgButton(dialog_, id, checked ? BST_CHECKED : BST_UNCHECKED); }
+  void enable_block_controls(bool enabled) override {
+    for (int id = IDC_RVB_AMOUNT; id <= IDC_SPEED_READOUT; ++id)
+      if (id != IDC_CHANNEL_A && id != IDC_CHANNEL_B) EnableWindow(GetDlgItem(dialog_, id), enabled);
+  }
+
+ private:
+  HWND dialog_;
+};
+
+struct Remote {
+  Win32SharedMemory memory;
+  RemoteModel model{memory};
+  ClipIndicator indicator;
+  HBITMAP bitmaps[2] = {nullptr, nullptr};  // [0] dark (no clipping), [1] bright (clipping)
+  bool made_transparent[2] = {false, false};
+};
+Remote* g_remote = nullptr;
+
+// The bitmaps' pure green background becomes the button face, once per bitmap; the change stays
+// in the loaded bitmap.
+void make_transparent(HDC memory_dc, int which) {
+  if (g_remote->made_transparent[which]) return;
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  for (int y = 0; y < kIndicatorSize; ++y)
+    for (int x = 0; x < kIndicatorSize; ++x)
+      if (GetPixel(memory_dc, x, y) == kTransparentGreen) SetPixel(memory_dc, x, y, face);
+  g_remote->made_transparent[which] = true;
+}
+
+// Draws the indicator for `lit` when it differs from what was drawn last. `dc` is the paint DC
+// inside a paint cycle, or null to use the window's own.
+void draw_indicator(HWND dialog, bool lit, HDC dc) {
+  if (!g_remote->indicator.needs_drawing(lit)) return;
+  const int which = lit ? 1 : 0;
+  if (!g_remote->bitmaps[which]) return;
+  const bool own_dc = dc == nullptr;
+  if (own_dc) dc = GetDC(dialog);
+  if (!dc) return;
+  HDC memory_dc = CreateCompatibleDC(dc);
+  if (memory_dc) {
+    HGDIOBJ old = SelectObject(memory_dc, g_remote->bitmaps[which]);
+    make_transparent(memory_dc, which);
+    BitBlt(dc, kIndicatorX, kIndicatorY, kIndicatorSize, kIndicatorSize, memory_dc, 0, 0, SRCCOPY);
+    SelectObject(memory_dc, old);
+    DeleteDC(memory_dc);
+  }
+  if (own_dc) ReleaseDC(dialog, dc);
+}
+
+void init_dialog(HWND dialog) {
+  for (const SliderSpec& s : kRemoteSliders) {
+    SendDlgItemMessageW(dialog, s.id, TBM_SETRANGEMIN, FALSE, s.min);
+    SendDlgItemMessageW(dialog, s.id, TBM_SETRANGEMAX, TRUE, s.max);
+    SendDlgItemMessageW(dialog, s.id, TBM_SETLINESIZE, 0, s.line);
+    SendDlgItemMessageW(dialog, s.id, TBM_SETPAGESIZE, 0, s.page);
+  }
+  DialogView view(dialog);
+  g_remote->model.init_dialog(view);
+  SetTimer(dialog, IDT_CLIP, 50, nullptr);
+}
+
+void end_dialog(HWND dialog, int id) {
+  KillTimer(dialog, IDT_CLIP);
+  g_remote->model.close();
+  for (HBITMAP& b : g_remote->bitmaps) {
+    if (b) DeleteObject(b);
+    b = nullptr;
+  }
+  EndDialog(dialog, id);
+}
+
+void on_command(HWND dialog, int id, int code) {
+  DialogView view(dialog);
+  switch (id) {
+    case IDOK:
+    case IDCANCEL:
+      end_dialog(dialog, id);
+      break;
+    case IDC_KEEP_PITCH:
+      g_remote->model.command(view, id);
+      break;
+    case IDC_RVB_3D:
+    case IDC_RVB_INV:
+    case IDC_Q_DITHER:
+    case IDC_BYPASS:
+    case IDC_SE_SWITCH:
+    case IDC_PITCH_SWITCH:
+    case IDC_RVB_SWITCH:
+    case IDC_CHANNEL_A:
+    case IDC_CHANNEL_B:
+      if (code == BN_CLICKED) g_remote->model.command(view, id);
+      break;
+    default:
+      break;
+  }
+}
+
+INT_PTR CALLBACK remote_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      init_dialog(dialog);
+      return TRUE;
+    case WM_HSCROLL: {
+      const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lparam));
+      DialogView view(dialog);
+      g_remote->model.slider_moved(view, id);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      on_command(dialog, LOWORD(wparam), HIWORD(wparam));
+      return TRUE;
+    case WM_TIMER:
+      if (wparam == IDT_CLIP) draw_indicator(dialog, g_remote->model.clip_tick(), nullptr);
+      return TRUE;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(dialog, &ps);
+      g_remote->indicator.begin_paint();
+      draw_indicator(dialog, false, dc);
+      EndPaint(dialog, &ps);
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_BAR_CLASSES};
+  InitCommonControlsEx(&icc);
+  static Remote remote;
+  g_remote = &remote;
+  // A block that cannot be mapped leaves the controls greyed out (see RemoteModel::display);
+  // the channel buttons stay usable to try again.
+  remote.model.start();
+  remote.bitmaps[1] = LoadBitmapW(instance, MAKEINTRESOURCEW(IDB_CLIP_ON));
+  remote.bitmaps[0] = LoadBitmapW(instance, MAKEINTRESOURCEW(IDB_CLIP_OFF));
+  DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_REMOTE), nullptr, remote_proc, 0);
+  return 0;
+}

@@ -1,0 +1,337 @@
+// briorc.exe started for real under Wine and driven through its controls, with dsp_brio.dll
+// loaded in this process as the player would hold it.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "briorc/control_ids.h"
+#include "dsp_brio/block_channel.h"
+#include "player_api/winamp_dsp.h"
+#include "tests/wine_support/wine_support.h"
+#include "win32common/proc_address.h"
+#include "win32common/win32_shared_memory.h"
+
+using namespace wine_test;
+
+namespace {
+
+struct TitleSearch {
+  std::string title;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK match_title(HWND hwnd, LPARAM param) {
+  auto* s = reinterpret_cast<TitleSearch*>(param);
+  if (IsWindowVisible(hwnd) && window_text(hwnd) == s->title) {
+    s->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND wait_for_thread_window(DWORD thread_id, const std::string& title) {
+  for (int tries = 0; tries < 500; ++tries) {
+    TitleSearch s{title};
+    EnumThreadWindows(thread_id, match_title, reinterpret_cast<LPARAM>(&s));
+    if (s.found) return s.found;
+    Sleep(20);
+  }
+  return nullptr;
+}
+
+// Polls until `done()` holds, for up to two seconds.
+template <class Pred>
+bool eventually(Pred done) {
+  for (int i = 0; i < 200; ++i) {
+    if (done()) return true;
+    Sleep(10);
+  }
+  return done();
+}
+
+class RemoteProcess {
+ public:
+  RemoteProcess() {
+    std::string cmd = quote(out_path("Plugins\\briorc.exe"));
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_)) return;
+    dialog_ = wait_for_thread_window(pi_.dwThreadId, "Brio Remote Control");
+  }
+  ~RemoteProcess() {
+    if (dialog_) PostMessageW(dialog_, WM_CLOSE, 0, 0);
+    if (pi_.hProcess) {
+      if (WaitForSingleObject(pi_.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi_.hProcess, 1);
+      CloseHandle(pi_.hProcess);
+      CloseHandle(pi_.hThread);
+    }
+  }
+  HWND dialog() const { return dialog_; }
+  HWND item(int id) const { return GetDlgItem(dialog_, id); }
+  std::string text(int id) const { return window_text(item(id)); }
+  bool checked(int id) const { return SendMessageW(item(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+  int position(int id) const { return static_cast<int>(SendMessageW(item(id), TBM_GETPOS, 0, 0)); }
+  void click(int id) const { SendMessageW(item(id), BM_CLICK, 0, 0); }
+  // Moves a trackbar as a user's drag ends: new position, then the scroll notification.
+  void slide(int id, int position) const {
+    SendMessageW(item(id), TBM_SETPOS, TRUE, position);
+    SendMessageW(dialog_, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, position), reinterpret_cast<LPARAM>(item(id)));
+  }
+  DWORD wait_exit() {
+    DWORD code = 0xFFFFFFFF;
+    if (WaitForSingleObject(pi_.hProcess, 10000) == WAIT_OBJECT_0) GetExitCodeProcess(pi_.hProcess, &code);
+    return code;
+  }
+
+ private:
+  PROCESS_INFORMATION pi_{};
+  HWND dialog_ = nullptr;
+};
+
+// The test's own view of a channel's block, opened after someone else created it.
+struct BlockView {
+  Win32SharedMemory memory;
+  SharedMemory::View view;
+  explicit BlockView(int channel) { view = memory.open(block_name(channel), kParameterBlockBytes); }
+  ~BlockView() {
+    if (view.data) memory.close(view);
+  }
+  ParameterBlock& block() { return *static_cast<ParameterBlock*>(view.data); }
+};
+
+TEST(Briorc, StartsOnAFreshBlockWithTheDefaultsAndChineseCaptions) {
+  RemoteProcess remote;
+  ASSERT_NE(remote.dialog(), nullptr);
+  BlockView a(0);
+  ASSERT_NE(a.view.data, nullptr);
+  EXPECT_FALSE(a.view.created) << "the remote created channel A";
+  const ParameterBlock b = a.block();
+  EXPECT_EQ(b.SEAmount, 1024);
+  EXPECT_EQ(b.PSSweep, 8192);
+  EXPECT_EQ(b.RVBAmount, 12000);
+  EXPECT_EQ(b.QGain, 11000);
+  EXPECT_EQ(b.Speed, 16777216);
+  EXPECT_EQ(remote.text(IDC_SE_READOUT), "Normal");
+  EXPECT_EQ(remote.text(IDC_SEMITONE_READOUT), "0");
+  EXPECT_EQ(remote.text(IDC_CENT_READOUT), "0");
+  EXPECT_EQ(remote.text(IDC_WINDOW_READOUT), "30ms");
+  EXPECT_EQ(remote.text(IDC_SPEED_READOUT), "100%");
+  for (int id : {IDC_SE_SWITCH, IDC_PITCH_SWITCH, IDC_RVB_SWITCH, IDC_KEEP_PITCH, IDC_CHANNEL_A})
+    EXPECT_TRUE(remote.checked(id)) << id;
+  for (int id : {IDC_CHANNEL_B, IDC_RVB_3D, IDC_RVB_INV, IDC_Q_DITHER, IDC_BYPASS}) EXPECT_FALSE(remote.checked(id)) << id;
+  EXPECT_EQ(remote.position(IDC_SPEED), 16384);
+  EXPECT_EQ(remote.position(IDC_RVB_AMOUNT), 12000);
+  EXPECT_TRUE(IsWindowEnabled(remote.item(IDC_SE_AMOUNT)));
+
+  std::set<std::string> captions;
+  for (HWND c = GetWindow(remote.dialog(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    std::string t = window_text(c);
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    captions.insert(t);
+  }
+  for (const char* expected : {"擴大立體效果", "程度/速度控制", "回音", "量化器", "半音", "分貝", "濾波", "速度",
+                               "保持程度", "數量", "長度", "3D", "轉換其他頻道", "發抖", "頻道", "A", "B", "回避(&B)"})
+    EXPECT_EQ(captions.count(expected), 1u) << expected;
+  RECT client;
+  GetClientRect(remote.dialog(), &client);
+  EXPECT_GT(client.right, 226 + 16);
+  EXPECT_GT(client.bottom, 275 + 16) << "the clip indicator lies inside the window";
+}
+
+TEST(Briorc, ControlsWriteTheDocumentedFields) {
+  RemoteProcess remote;
+  ASSERT_NE(remote.dialog(), nullptr);
+  BlockView a(0);
+  ParameterBlock& b = a.block();
+
+  remote.slide(IDC_SPEED, 12288);
+  EXPECT_EQ(b.Speed, 12582912);
+  EXPECT_EQ(b.PSSemitones, 16);
+  EXPECT_EQ(b.PSCents, 198);
+  EXPECT_EQ(remote.text(IDC_SEMITONE_READOUT), "4");
+  EXPECT_EQ(remote.text(IDC_CENT_READOUT), "98");
+  EXPECT_EQ(remote.text(IDC_SPEED_READOUT), "75%");
+  EXPECT_EQ(remote.position(IDC_PS_SEMITONES), 16);
+
+  remote.slide(IDC_SE_AMOUNT, 1536);
+  EXPECT_EQ(b.SEAmount, 1536);
+  EXPECT_EQ(remote.text(IDC_SE_READOUT), "50%");
+  remote.slide(IDC_PS_SWEEP, 16384);
+  EXPECT_EQ(b.PSSweep, 16384);
+  EXPECT_EQ(remote.text(IDC_WINDOW_READOUT), "60ms");
+  remote.slide(IDC_Q_GAIN, 12288);
+  EXPECT_EQ(b.QGain, 12288);
+
+  remote.click(IDC_RVB_SWITCH);
+  EXPECT_EQ(b.RVBAmount, 0);
+  remote.slide(IDC_RVB_AMOUNT, 3000);
+  EXPECT_EQ(b.RVBAmount, 0) << "the reverb section is off";
+  remote.slide(IDC_RVB_LENGTH, 700);
+  EXPECT_EQ(b.RVBLength, 700) << "the decay is written regardless";
+  remote.click(IDC_RVB_SWITCH);
+  EXPECT_EQ(b.RVBAmount, 3000);
+
+  remote.click(IDC_SE_SWITCH);
+  EXPECT_EQ(b.SEAmount, 1024);
+  remote.click(IDC_PITCH_SWITCH);
+  EXPECT_EQ(b.Speed, 16777216);
+  EXPECT_EQ(b.PSSemitones, 12);
+  EXPECT_EQ(b.PSCents, 100);
+
+  const struct {
+    int id;
+    int32_t ParameterBlock::*field;
+  } boxes[] = {{IDC_RVB_3D, &ParameterBlock::RVB3D},
+               {IDC_RVB_INV, &ParameterBlock::RVBInv},
+               {IDC_Q_DITHER, &ParameterBlock::QDither},
+               {IDC_BYPASS, &ParameterBlock::Bypass}};
+  for (const auto& box : boxes) {
+    remote.click(box.id);
+    EXPECT_EQ(b.*box.field, 1) << box.id;
+    EXPECT_TRUE(remote.checked(box.id)) << box.id;
+  }
+  remote.click(IDC_RVB_3D);
+  EXPECT_EQ(b.RVB3D, 0);
+
+  // Channel B is new: it shows the defaults with 3D unticked; A keeps what was written.
+  remote.click(IDC_RVB_3D);
+  remote.click(IDC_CHANNEL_B);
+  BlockView channel_b(1);
+  ASSERT_NE(channel_b.view.data, nullptr);
+  EXPECT_EQ(channel_b.block().QGain, 11000);
+  EXPECT_FALSE(remote.checked(IDC_RVB_3D));
+  EXPECT_EQ(remote.text(IDC_WINDOW_READOUT), "30ms");
+  EXPECT_EQ(b.RVB3D, 1);
+  remote.slide(IDC_Q_GAIN, 4000);
+  EXPECT_EQ(channel_b.block().QGain, 4000);
+  EXPECT_EQ(b.QGain, 12288);
+
+  PostMessageW(remote.dialog(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(remote.wait_exit(), 0u);
+}
+
+TEST(Briorc, WithoutABlockTheControlsAreGreyedUntilAChannelCanBeMapped) {
+  // Another kind of object under the block's name makes the mapping fail.
+  HANDLE squatter = CreateMutexA(nullptr, FALSE, "Brio parameters A");
+  ASSERT_NE(squatter, nullptr);
+  RemoteProcess remote;
+  ASSERT_NE(remote.dialog(), nullptr);
+  EXPECT_FALSE(IsWindowEnabled(remote.item(IDC_SE_AMOUNT)));
+  EXPECT_FALSE(IsWindowEnabled(remote.item(IDC_BYPASS)));
+  EXPECT_TRUE(IsWindowEnabled(remote.item(IDC_CHANNEL_B)));
+  remote.click(IDC_CHANNEL_B);
+  EXPECT_TRUE(IsWindowEnabled(remote.item(IDC_SE_AMOUNT)));
+  EXPECT_EQ(remote.text(IDC_SE_READOUT), "Normal");
+  CloseHandle(squatter);
+}
+
+// dsp_brio.dll as the player holds it.
+class Plugin {
+ public:
+  Plugin() {
+    path_ = dir_.file("dsp_brio.dll");
+    EXPECT_TRUE(copy_file(out_path("Plugins\\dsp_brio.dll"), path_));
+    library_ = LoadLibraryA(path_.c_str());
+    if (!library_) return;
+    auto get_header = proc_address<DspGetHeaderFn>(library_, kDspExportName);
+    module_ = get_header ? get_header()->get_module(0) : nullptr;
+    if (!module_) return;
+    module_->instance = library_;
+    module_->init(module_);
+    module_->sample_rate = 44100;
+    module_->start(module_);
+  }
+  ~Plugin() {
+    if (module_) module_->quit(module_);
+    if (library_) FreeLibrary(library_);
+  }
+  bool loaded() const { return module_ != nullptr; }
+  void process(std::vector<int16_t>& samples) {
+    module_->channels = 2;
+    module_->frames = static_cast<int>(samples.size() / 2);
+    module_->process(module_, reinterpret_cast<short*>(samples.data()));
+  }
+  // The About dialog's "B", clicked on the configuration thread as the player would run it.
+  bool choose_channel_b() {
+    HANDLE thread = CreateThread(nullptr, 0, config_thread, module_, 0, nullptr);
+    const HWND about = wait_for_thread_window(GetThreadId(thread), "About Brio");
+    if (about) {
+      SendMessageW(GetDlgItem(about, 1015), BM_CLICK, 0, 0);
+      PostMessageW(about, WM_COMMAND, IDOK, 0);
+    }
+    WaitForSingleObject(thread, 10000);
+    CloseHandle(thread);
+    return about != nullptr;
+  }
+
+ private:
+  static DWORD WINAPI config_thread(void* m) {
+    static_cast<WinampDSPModule*>(m)->config(static_cast<WinampDSPModule*>(m));
+    return 0;
+  }
+  ScratchDir dir_;
+  std::string path_;
+  HMODULE library_ = nullptr;
+  WinampDSPModule* module_ = nullptr;
+};
+
+COLORREF indicator_colour(HWND dialog) {
+  HDC dc = GetDC(dialog);
+  const COLORREF c = GetPixel(dc, 226 + 8, 275 + 8);
+  ReleaseDC(dialog, dc);
+  return c;
+}
+
+TEST(Briorc, DrivesThePluginOnChannelBAndShowsItsClips) {
+  Plugin plugin;
+  ASSERT_TRUE(plugin.loaded());
+  ASSERT_TRUE(plugin.choose_channel_b());
+  RemoteProcess remote;
+  ASSERT_NE(remote.dialog(), nullptr);
+  remote.click(IDC_CHANNEL_B);
+  BlockView b(1);
+  ASSERT_NE(b.view.data, nullptr);
+  EXPECT_EQ(remote.position(IDC_RVB_AMOUNT), 12000) << "the plug-in's settings are shown";
+
+  // Unity gain, no reverb: the plug-in passes the music through.
+  remote.slide(IDC_Q_GAIN, 12288);
+  remote.click(IDC_RVB_SWITCH);
+  std::vector<int16_t> in(2 * 576);
+  for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<int16_t>((i * 4099) % 30000 - 15000);
+  std::vector<int16_t> buf(in.size());
+  // Each block starts from the same music (copied element-wise: GCC 12 misjudges vector
+  // assignment here with a bogus overflow warning).
+  auto refill = [&] { std::copy(in.begin(), in.end(), buf.begin()); };
+  refill();
+  plugin.process(buf);
+  EXPECT_EQ(buf, in);
+
+  // +12 dB: the plug-in clips, the remote lights the indicator and clears the counter.
+  remote.slide(IDC_Q_GAIN, 16384);
+  bool lit = false;
+  for (int i = 0; i < 100 && !lit; ++i) {
+    refill();
+    plugin.process(buf);
+    Sleep(10);
+    const COLORREF c = indicator_colour(remote.dialog());
+    lit = GetRValue(c) > 200 && GetGValue(c) < 80;
+  }
+  EXPECT_TRUE(lit) << "bright indicator while clipping";
+  EXPECT_NE(buf, in);
+  EXPECT_TRUE(eventually([&] { return b.block().ClipCount == 0; })) << "the remote clears the counter";
+  EXPECT_TRUE(eventually([&] {
+    const COLORREF c = indicator_colour(remote.dialog());
+    return GetRValue(c) > 90 && GetRValue(c) < 170 && GetGValue(c) < 80;
+  })) << "dark indicator once the clipping stops";
+
+  remote.click(IDC_BYPASS);
+  refill();
+  plugin.process(buf);
+  EXPECT_EQ(buf, in) << "bypass from the remote";
+}
+
+}  // namespace
