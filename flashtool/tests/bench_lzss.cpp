@@ -2,6 +2,7 @@
 // 32000-byte file buffers with real temporary files, against memcpy of the same size.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -66,7 +67,9 @@ void BM_LzssDecodeThroughFiles(benchmark::State& state) {
     std::fclose(a);
   }
   uint64_t produced = 0;
+  double seconds = 0;
   for (auto _ : state) {
+    const auto started = std::chrono::steady_clock::now();
     std::FILE* in = std::fopen(archive.c_str(), "rb");
     std::FILE* out = std::fopen(output.c_str(), "wb");
     if (!in || !out) {
@@ -76,15 +79,17 @@ void BM_LzssDecodeThroughFiles(benchmark::State& state) {
     produced = lzss_decode_stream(in, out).bytes_out;
     std::fclose(in);
     std::fclose(out);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   }
   if (produced != f.hex.size()) state.SkipWithError("wrong output size");
   std::filesystem::remove(archive);
   std::filesystem::remove(output);
   report(state, f.hex.size());
-  // Milliseconds of wall time per megabyte (10^6 bytes) of output, file I/O included.
-  state.counters["ms_per_MB"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * static_cast<double>(f.hex.size()) / 1e6 / 1e3,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // Milliseconds of wall time per megabyte (10^6 bytes) of output, opening and closing included.
+  if (state.iterations() > 0) {
+    state.counters["ms_per_MB"] = seconds * 1e3 / static_cast<double>(state.iterations()) /
+                                  (static_cast<double>(f.hex.size()) / 1e6);
+  }
 }
 
 BENCHMARK(BM_MemcpySameSize)->Unit(benchmark::kMicrosecond);
