@@ -45,9 +45,20 @@ int quantize(const float* v, int16_t* out, int count) {
 
 }  // namespace
 
-// Dither is drawn per sample in output order (left before right), so it runs as its own pass.
-void OutputStage::add_dither(float* v, int count) {
-  for (int k = 0; k < count; ++k) v[k] = static_cast<float>(v[k] + generator_.next());
+// Dither is drawn per sample in output order (left before right). The states come first, from
+// four interleaved copies of the recurrence (each one jumping four draws ahead), so the
+// multiplications do not wait on each other; the scaling and adding then run as a separate,
+// vectorisable pass.
+void OutputStage::add_dither(float* __restrict v, int count) {
+  int32_t states[kMaxSamples];
+  int k = 0;
+  for (; k < count && k < 4; ++k) {
+    generator_.next_state();
+    states[k] = static_cast<int32_t>(generator_.state());
+  }
+  for (; k < count; ++k) states[k] = static_cast<int32_t>(DitherGenerator::four_ahead(static_cast<uint32_t>(states[k - 4])));
+  if (count > 4) generator_ = DitherGenerator(static_cast<uint32_t>(states[count - 1]));
+  for (int i = 0; i < count; ++i) v[i] = static_cast<float>(v[i] + states[i] / 2147483647.0);
 }
 
 int OutputStage::write_stereo(const float* __restrict left, const float* __restrict right, int16_t* out,

@@ -9,14 +9,27 @@ float output_gain(int32_t q_gain);
 class DitherGenerator {
  public:
   static constexpr uint32_t kSeed = 381296920;
+  DitherGenerator() = default;
+  explicit DitherGenerator(uint32_t state) : state_(state) {}
   // Advances the state and returns it scaled to 0..1.
   double next() {
-    state_ = (12345u - state_ * 1043968403u) & 0x7FFFFFFFu;
+    next_state();
     return state_ / 2147483647.0;
   }
+  void next_state() { state_ = (kIncrement - state_ * kMultiplier) & 0x7FFFFFFFu; }
+  // The state four draws after `state`: the recurrence is affine modulo 2^31, so four steps
+  // fold into one multiplication and one addition.
+  static uint32_t four_ahead(uint32_t state) { return (kFourMultiplier * state + kFourIncrement) & 0x7FFFFFFFu; }
   uint32_t state() const { return state_; }
 
  private:
+  static constexpr uint32_t kMultiplier = 1043968403u, kIncrement = 12345u;
+  // s -> a s + c with a = -kMultiplier, c = kIncrement, applied twice and twice again.
+  static constexpr uint32_t kTwoMultiplier = (0u - kMultiplier) * (0u - kMultiplier);
+  static constexpr uint32_t kTwoIncrement = (0u - kMultiplier) * kIncrement + kIncrement;
+  static constexpr uint32_t kFourMultiplier = kTwoMultiplier * kTwoMultiplier;
+  static constexpr uint32_t kFourIncrement = kTwoMultiplier * kTwoIncrement + kTwoIncrement;
+
   uint32_t state_ = kSeed;
 };
 

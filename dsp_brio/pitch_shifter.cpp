@@ -4,9 +4,15 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <numbers>
 
 namespace {
+
+// One stereo frame of the ring into the low half of a vector.
+inline __m128 load_frame(const float* frame) {
+  return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(frame));
+}
 
 // Settings are not range-checked anywhere; out-of-range values must still give defined numbers.
 int32_t saturate(double v) {
@@ -110,15 +116,18 @@ void PitchShifter::process(float* __restrict left, float* __restrict right, int 
   for (int i = 0; i < frames; ++i) {
     const float f = static_cast<float>(frac) * (1.0f / 65536.0f);
     const float g = 1.0f - f;
-    const float a_left = ring[a_prev][0] * g + ring[a][0] * f;
-    const float a_right = ring[a_prev][1] * g + ring[a][1] * f;
-    const float b_left = ring[b_prev][0] * g + ring[b][0] * f;
-    const float b_right = ring[b_prev][1] * g + ring[b][1] * f;
+    // Both heads and both channels at once, lanes (A left, A right, B left, B right); every
+    // lane does exactly the float operations of the plain formula.
+    const __m128 earlier = _mm_movelh_ps(load_frame(ring[a_prev]), load_frame(ring[b_prev]));
+    const __m128 later = _mm_movelh_ps(load_frame(ring[a]), load_frame(ring[b]));
+    const __m128 heads = _mm_add_ps(_mm_mul_ps(earlier, _mm_set1_ps(g)), _mm_mul_ps(later, _mm_set1_ps(f)));
+    const __m128 weighted = _mm_mul_ps(heads, _mm_setr_ps(gain_a, gain_a, gain_b, gain_b));
+    const __m128 out = _mm_add_ps(weighted, _mm_movehl_ps(weighted, weighted));
     ring[write][0] = left[i];
     ring[write][1] = right[i];
     write = (write + 1) & kRingMask;
-    left[i] = a_left * gain_a + b_left * gain_b;
-    right[i] = a_right * gain_a + b_right * gain_b;
+    left[i] = _mm_cvtss_f32(out);
+    right[i] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, 1));
     if (fade > 0) {
       --fade;
       gain_a = column_a[fade];

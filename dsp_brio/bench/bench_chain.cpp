@@ -65,8 +65,43 @@ ParameterBlock everything() {
 
 void BM_BrioEverySection(benchmark::State& state) { run_chain(state, everything()); }
 
+// One section at a time on top of neutral settings, to see where the time goes.
+ParameterBlock neutral() {
+  ParameterBlock s = remote_default_block();
+  s.RVBAmount = 0;
+  s.QGain = 12288;
+  return s;
+}
+void BM_BrioNeutral(benchmark::State& state) { run_chain(state, neutral()); }
+void BM_BrioSpeedOnly(benchmark::State& state) {
+  ParameterBlock s = neutral();
+  s.Speed = 12582912;
+  run_chain(state, s);
+}
+void BM_BrioPitchOnly(benchmark::State& state) {
+  ParameterBlock s = neutral();
+  s.PSSemitones = 14;
+  run_chain(state, s);
+}
+void BM_BrioReverbOnly(benchmark::State& state) {
+  ParameterBlock s = neutral();
+  s.RVBAmount = 12000;
+  s.RVB3D = 1;
+  run_chain(state, s);
+}
+void BM_BrioDitherOnly(benchmark::State& state) {
+  ParameterBlock s = neutral();
+  s.QDither = 1;
+  run_chain(state, s);
+}
+
 }  // namespace
 
+BENCHMARK(BM_BrioNeutral)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrioSpeedOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrioPitchOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrioReverbOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrioDitherOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BrioDefaults)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BrioEverySection)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_MAIN();
