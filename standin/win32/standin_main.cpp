@@ -3,6 +3,7 @@
 //
 //   standin info PLUGIN.dll
 //   standin render [--block FRAMES] [--stats] [--config] [--realtime] --dsp PLUGIN.dll [--dsp ...] IN.wav OUT.wav
+//        (with --config, "--click ID@SECONDS" presses a control of the configuration windows)
 //   standin democlip OUT.wav [SECONDS]
 #include <windows.h>
 
@@ -15,6 +16,7 @@
 
 #include "dsp_host.h"
 #include "player_window.h"
+#include "timed_clicks.h"
 #include "standin/demo_clip.h"
 #include "standin/pcm_wav.h"
 
@@ -50,6 +52,7 @@ struct RenderOptions {
   bool stats = false;
   bool config = false;
   bool realtime = false;
+  std::vector<TimedClick> clicks;
   std::vector<std::string> plugins;
   std::string in, out;
 };
@@ -119,6 +122,7 @@ int cmd_render(const RenderOptions& o) {
   if (o.config)
     for (auto& p : plugins) config_threads.push_back(CreateThread(nullptr, 0, config_thread, p->module(), 0, nullptr));
 
+  std::vector<TimedClick> clicks = o.clicks;
   const size_t frames = clip.frames();
   const int ch = clip.channels;
   std::vector<unsigned char> spectrum1(static_cast<size_t>(kDspSpectrum1Bytes) * ch);
@@ -130,6 +134,7 @@ int cmd_render(const RenderOptions& o) {
   for (size_t done = 0; done < frames; done += o.block) {
     const int n = static_cast<int>(std::min<size_t>(o.block, frames - done));
     short* block = clip.samples.data() + done * ch;
+    if (!clicks.empty()) press_due_clicks(clicks, static_cast<double>(done) / clip.sample_rate, config_threads);
     for (auto& p : plugins) {
       WinampDSPModule* m = p->module();
       m->channels = ch;
@@ -193,6 +198,13 @@ int parse_render(int argc, char** argv, RenderOptions& o) {
       o.config = true;
     } else if (a == "--realtime") {
       o.realtime = true;
+    } else if (a == "--click" && i + 1 < argc) {
+      TimedClick click;
+      if (!parse_timed_click(argv[++i], click)) {
+        std::fprintf(stderr, "standin: --click wants ID@SECONDS\n");
+        return 2;
+      }
+      o.clicks.push_back(click);
     } else if (a.rfind("--", 0) == 0) {
       std::fprintf(stderr, "standin: unknown option %s\n", a.c_str());
       return 2;

@@ -1,0 +1,84 @@
+// The DLL the player loads: its export, header and module record, and the entries that hand
+// over to the pad engine and the setup dialog.
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+
+#include "common/path_util.h"
+#include "player_api/winamp_dsp.h"
+#include "setup_dialog.h"
+#include "win32common/ini_settings.h"
+#include "win32common/module_path.h"
+#include "zandor/pad_engine.h"
+#include "zandor/pad_settings.h"
+
+// Players built with other compilers call the entries with the stack aligned to 4 bytes only;
+// the entries realign it for the SSE2 code inside.
+#define ZANDOR_ENTRY __cdecl __attribute__((force_align_arg_pointer))
+
+namespace {
+
+PadEngine g_engine;
+std::atomic<bool> g_config_running{false};
+
+HMODULE library_of(WinampDSPModule* m) {
+  return m && m->instance ? static_cast<HMODULE>(m->instance) : this_module();
+}
+
+IniSettings settings_for(WinampDSPModule* m) { return IniSettings(module_sibling(library_of(m), "plugin.ini")); }
+
+void ZANDOR_ENTRY zandor_config(WinampDSPModule* m) {
+  HWND parent = m ? m->parent : nullptr;
+  if (!g_engine.initialised()) {
+    MessageBoxA(parent, "FX Module must be loaded to be configured.", "FX Module Setup", MB_OK);
+    return;
+  }
+  // One dialog at a time; a second request only brings it forward.
+  if (g_config_running.exchange(true)) {
+    if (HWND open = FindWindowA("#32770", "FX Module Setup")) SetForegroundWindow(open);
+    return;
+  }
+  run_setup_dialog(static_cast<HINSTANCE>(this_module()), parent, g_engine);
+  g_config_running.store(false);
+}
+
+int ZANDOR_ENTRY zandor_init(WinampDSPModule* m) {
+  IniSettings ini = settings_for(m);
+  PadSettings settings;
+  SlotPaths paths;
+  load_pad_settings(ini, settings, paths);
+  g_engine.init(folder_with_backslash(module_file_name(library_of(m))), settings, paths);
+  return 0;
+}
+
+int ZANDOR_ENTRY zandor_start(WinampDSPModule* m) {
+  g_engine.start(m->frames > 0 ? m->frames : 576);
+  return 0;
+}
+
+void ZANDOR_ENTRY zandor_process(WinampDSPModule* m, short* samples) {
+  g_engine.process(reinterpret_cast<int16_t*>(samples), m->frames, m->channels, m->sample_rate);
+}
+
+// The spectrum hooks leave the data as it is.
+void __cdecl zandor_spectrum(WinampDSPModule*, unsigned char*) {}
+
+void ZANDOR_ENTRY zandor_quit(WinampDSPModule* m) {
+  g_engine.quit();
+  IniSettings ini = settings_for(m);
+  save_pad_settings(ini, g_engine.settings(), g_engine.slot_paths());
+}
+
+WinampDSPModule g_module = {
+    "Zandor FX Module 1.01", nullptr, nullptr, 0, 0, 0,
+    zandor_config, zandor_init, zandor_start, zandor_process, zandor_spectrum, zandor_spectrum, zandor_quit, nullptr,
+};
+
+WinampDSPModule* __cdecl zandor_get_module(int index) { return index == 0 ? &g_module : nullptr; }
+
+WinampDSPHeader g_header = {kDspHeaderVersion, "Zandor 1.01", zandor_get_module};
+
+}  // namespace
+
+extern "C" __declspec(dllexport) WinampDSPHeader* __cdecl winampDSPGetHeader() { return &g_header; }

@@ -1,0 +1,326 @@
+#include "setup_dialog.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <cstdio>
+#include <string>
+
+#include "resource.h"
+#include "zandor/pad_readouts.h"
+#include "zandor/pad_settings.h"
+
+namespace {
+
+constexpr UINT_PTR kRecorderTimer = 1;  // the engine may fall back to Ready on its own
+constexpr WORD kTranslatedCode = 1;     // notification code of commands from keys and pad mouse
+
+struct DialogContext {
+  PadEngine* engine;
+  HINSTANCE resources;
+  bool done = false;
+};
+
+DialogContext& context_of(HWND dialog) {
+  return *reinterpret_cast<DialogContext*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+}
+
+bool is_pad_button(int id) { return id > IDC_PAD_BASE && id <= IDC_PAD_BASE + kPadSlots; }
+
+void setup_slider(HWND dialog, int id, int low, int high, int page, int position) {
+  SendDlgItemMessageA(dialog, id, TBM_SETRANGE, TRUE, MAKELPARAM(low, high));
+  SendDlgItemMessageA(dialog, id, TBM_SETLINESIZE, 0, 1);
+  SendDlgItemMessageA(dialog, id, TBM_SETPAGESIZE, 0, page);
+  SendDlgItemMessageA(dialog, id, TBM_SETPOS, TRUE, position);
+}
+
+int slider_position(HWND dialog, int id) {
+  return static_cast<int>(SendDlgItemMessageA(dialog, id, TBM_GETPOS, 0, 0));
+}
+
+bool checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+
+// Each slider's value goes to the engine and its readout; reading the position back also brings
+// a loaded value into the slider's range.
+void slider_moved(HWND dialog, int id) {
+  PadEngine& engine = *context_of(dialog).engine;
+  const int pos = slider_position(dialog, id);
+  switch (id) {
+    case IDC_START:
+      engine.set(PadParam::start, pos);
+      SetDlgItemTextA(dialog, IDC_START_READOUT, start_readout(pos).c_str());
+      break;
+    case IDC_DELAY:
+      engine.set(PadParam::delay, pos);
+      SetDlgItemTextA(dialog, IDC_DELAY_READOUT, delay_readout(pos, engine.get(PadParam::delay_bpm) != 0).c_str());
+      break;
+    case IDC_FALLOFF:
+      engine.set(PadParam::falloff, pos);
+      SetDlgItemTextA(dialog, IDC_FALLOFF_READOUT, falloff_readout(pos).c_str());
+      break;
+    case IDC_TRIGVOL:
+      engine.set(PadParam::volume, kVolumeMax - pos);  // top of the slider is full volume
+      break;
+    case IDC_MIX:
+      engine.set(PadParam::mix_volume, pos);
+      break;
+    default:
+      break;
+  }
+}
+
+void enable_repeat_controls(HWND dialog, bool multiple) {
+  for (int id : {IDC_DELAY_LABEL, IDC_DELAY, IDC_DELAY_READOUT, IDC_FALLOFF_LABEL, IDC_FALLOFF, IDC_FALLOFF_READOUT})
+    EnableWindow(GetDlgItem(dialog, id), multiple);
+}
+
+void show_recorder_state(HWND dialog) {
+  const RecorderState state = context_of(dialog).engine->recorder_state();
+  const bool has_recording = state == RecorderState::Ready || state == RecorderState::Playing;
+  for (int id : {IDC_STOP, IDC_PLAY, IDC_SAVE, IDC_QUICKASSIGN}) EnableWindow(GetDlgItem(dialog, id), has_recording);
+  EnableWindow(GetDlgItem(dialog, IDC_FROM_STREAM), state != RecorderState::Recording);
+}
+
+void set_check(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
+
+void play_slot(HWND dialog, int slot, bool from_beginning) {
+  if (context_of(dialog).engine->play_slot(slot, from_beginning)) {
+    set_check(dialog, IDC_QUICKASSIGN, false);
+    show_recorder_state(dialog);
+  }
+}
+
+void play_quick_sample(HWND dialog, bool from_beginning) {
+  PadEngine& engine = *context_of(dialog).engine;
+  const RecorderState state = engine.recorder_state();
+  if (state == RecorderState::Recording) return;
+  engine.trigger_slot(kQuickSlot, from_beginning);
+  if (state == RecorderState::Ready || state == RecorderState::Playing) {
+    engine.set_recorder_state(RecorderState::Playing);
+    show_recorder_state(dialog);
+  }
+}
+
+void toggle_recording(HWND dialog) {
+  PadEngine& engine = *context_of(dialog).engine;
+  engine.set_recorder_state(engine.recorder_state() == RecorderState::Recording ? RecorderState::Ready
+                                                                                 : RecorderState::Recording);
+  show_recorder_state(dialog);
+}
+
+void choose_sample(HWND dialog, int slot) {
+  PadEngine& engine = *context_of(dialog).engine;
+  char title[32];
+  std::snprintf(title, sizeof title, "Choose sample %c", slot_key(slot));
+  char file[MAX_PATH] = "*.wav";
+  const std::string current = engine.slot_path(slot);
+  if (!current.empty() && current.size() < sizeof file) lstrcpynA(file, current.c_str(), sizeof file);
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = dialog;
+  ofn.lpstrFilter = "Wave files (*.wav)\0*.wav\0";
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrTitle = title;
+  ofn.lpstrDefExt = "WAV";
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+  if (GetOpenFileNameA(&ofn)) engine.set_slot_path(slot, file);
+}
+
+void save_recording(HWND dialog) {
+  PadEngine& engine = *context_of(dialog).engine;
+  if (engine.recorder_state() == RecorderState::Recording) return;
+  char file[MAX_PATH] = "*.wav";
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = dialog;
+  ofn.lpstrFilter = "Wave files (*.wav)\0*.wav\0";
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrTitle = "Save as";
+  ofn.lpstrDefExt = "WAV";
+  ofn.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+  // An existing file is replaced without asking; a failed copy is not reported.
+  if (GetSaveFileNameA(&ofn)) CopyFileA(engine.record_path().c_str(), file, FALSE);
+}
+
+INT_PTR CALLBACK about_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM) {
+  if (msg == WM_INITDIALOG) return TRUE;
+  if (msg == WM_COMMAND && (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL)) {
+    EndDialog(dialog, LOWORD(wparam));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void init_dialog(HWND dialog) {
+  PadEngine& engine = *context_of(dialog).engine;
+  const PadSettings s = engine.settings();
+  setup_slider(dialog, IDC_START, 0, kStartMax, 100, s.start);
+  setup_slider(dialog, IDC_DELAY, kDelayMin, kDelayMax, 500, s.delay);
+  setup_slider(dialog, IDC_FALLOFF, 0, kFalloffMax, 10, s.falloff);
+  setup_slider(dialog, IDC_TRIGVOL, 0, kVolumeMax, 10, kVolumeMax - s.volume);
+  setup_slider(dialog, IDC_MIX, 0, kMixMax, 10, s.mix_volume);
+  for (int id : {IDC_START, IDC_DELAY, IDC_FALLOFF}) slider_moved(dialog, id);
+  CheckRadioButton(dialog, IDC_FROM_STREAM, IDC_FROM_SOUNDCARD, IDC_FROM_STREAM);
+  set_check(dialog, IDC_MULTIPLE, s.multiple != 0);
+  set_check(dialog, IDC_REVERSE, s.reverse != 0);
+  set_check(dialog, IDC_PINGPONG, s.pingpong != 0);
+  enable_repeat_controls(dialog, s.multiple != 0);
+  engine.set_quick_assign(false);
+  set_check(dialog, IDC_QUICKASSIGN, false);
+  show_recorder_state(dialog);
+  SetTimer(dialog, kRecorderTimer, 250, nullptr);
+}
+
+void on_command(HWND dialog, int id, int code) {
+  DialogContext& ctx = context_of(dialog);
+  PadEngine& engine = *ctx.engine;
+  // Pad buttons act on the commands of the keyboard table and of the mouse translation only;
+  // their ordinary click notification would play the sound a second time.
+  if (is_pad_button(id)) {
+    if (code == kTranslatedCode) play_slot(dialog, id - IDC_PAD_BASE, false);
+    return;
+  }
+  if (id > IDC_CHOOSE_BASE && id <= IDC_CHOOSE_BASE + kPadSlots) {
+    choose_sample(dialog, id - IDC_CHOOSE_BASE);
+    return;
+  }
+  if (id > IDC_PLAY_BEGIN_BASE && id <= IDC_PLAY_BEGIN_BASE + kPadSlots) {
+    play_slot(dialog, id - IDC_PLAY_BEGIN_BASE, true);
+    return;
+  }
+  switch (id) {
+    case IDC_PAUSE:
+      if (code == kTranslatedCode) engine.toggle_pause();
+      break;
+    case IDC_KEY_REVERSE:
+      set_check(dialog, IDC_REVERSE, !checked(dialog, IDC_REVERSE));
+      engine.set(PadParam::reverse, checked(dialog, IDC_REVERSE));
+      break;
+    case IDC_KEY_MULTIPLE:
+      set_check(dialog, IDC_MULTIPLE, !checked(dialog, IDC_MULTIPLE));
+      engine.set(PadParam::multiple, checked(dialog, IDC_MULTIPLE));
+      enable_repeat_controls(dialog, checked(dialog, IDC_MULTIPLE));
+      break;
+    case IDC_KEY_QUICK:
+    case IDC_KEY_QUICK_BEGIN:
+      play_quick_sample(dialog, id == IDC_KEY_QUICK_BEGIN);
+      break;
+    case IDC_REC:
+      toggle_recording(dialog);
+      break;
+    case IDC_STOP:
+      if (code != BN_CLICKED) break;
+      engine.toggle_pause();
+      engine.set_recorder_state(RecorderState::Ready);
+      show_recorder_state(dialog);
+      break;
+    case IDC_PLAY:
+      if (code == BN_CLICKED) play_quick_sample(dialog, false);
+      break;
+    case IDC_SAVE:
+      if (code == BN_CLICKED) save_recording(dialog);
+      break;
+    case IDC_MULTIPLE:
+      engine.set(PadParam::multiple, checked(dialog, IDC_MULTIPLE));
+      enable_repeat_controls(dialog, checked(dialog, IDC_MULTIPLE));
+      break;
+    case IDC_REVERSE:
+      engine.set(PadParam::reverse, checked(dialog, IDC_REVERSE));
+      break;
+    case IDC_PINGPONG:
+      engine.set(PadParam::pingpong, checked(dialog, IDC_PINGPONG));
+      break;
+    case IDC_QUICKASSIGN:
+      engine.set_quick_assign(checked(dialog, IDC_QUICKASSIGN));
+      break;
+    case IDC_DELAY_READOUT:
+      if (code == STN_CLICKED) {
+        engine.set(PadParam::delay_bpm, engine.get(PadParam::delay_bpm) == 0);
+        slider_moved(dialog, IDC_DELAY);
+      }
+      break;
+    case IDC_HELP_ABOUT:
+      DialogBoxParamA(ctx.resources, MAKEINTRESOURCEA(IDD_ABOUT), dialog, about_proc, 0);
+      break;
+    case IDOK:
+    case IDCANCEL:  // also the close box; every change has already taken effect
+      ctx.done = true;
+      break;
+    default:
+      break;
+  }
+}
+
+INT_PTR CALLBACK setup_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      SetWindowLongPtrA(dialog, GWLP_USERDATA, lparam);
+      init_dialog(dialog);
+      return TRUE;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      if (lparam) slider_moved(dialog, GetDlgCtrlID(reinterpret_cast<HWND>(lparam)));
+      return TRUE;
+    case WM_COMMAND:
+      on_command(dialog, LOWORD(wparam), HIWORD(wparam));
+      return TRUE;
+    case WM_TIMER:
+      if (wparam == kRecorderTimer) show_recorder_state(dialog);
+      return TRUE;
+    case WM_DESTROY:
+      KillTimer(dialog, kRecorderTimer);
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+// A press (or double-click) of the left button without Ctrl plays a pad; releasing the right
+// button, or the left one with Ctrl, chooses its file. The X button pauses for either.
+void translate_pad_mouse(HWND dialog, const MSG& msg) {
+  if (!msg.hwnd || GetParent(msg.hwnd) != dialog) return;
+  const int id = GetDlgCtrlID(msg.hwnd);
+  const bool pad = is_pad_button(id);
+  if (!pad && id != IDC_PAUSE) return;
+  const bool ctrl = (msg.wParam & MK_CONTROL) != 0;
+  const bool play = (msg.message == WM_LBUTTONDOWN || msg.message == WM_LBUTTONDBLCLK) && !ctrl;
+  const bool choose = msg.message == WM_RBUTTONUP || (msg.message == WM_LBUTTONUP && ctrl);
+  if (!play && !choose) return;
+  int command = IDC_PAUSE;
+  if (pad) command = play ? id : IDC_CHOOSE_BASE + (id - IDC_PAD_BASE);
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(command, kTranslatedCode), reinterpret_cast<LPARAM>(msg.hwnd));
+}
+
+}  // namespace
+
+void run_setup_dialog(HINSTANCE resources, HWND parent, PadEngine& engine) {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES};
+  InitCommonControlsEx(&controls);
+  DialogContext ctx{&engine, resources};
+  HWND dialog = CreateDialogParamA(resources, MAKEINTRESOURCEA(IDD_SETUP), parent, setup_proc,
+                                   reinterpret_cast<LPARAM>(&ctx));
+  if (!dialog) return;
+  HACCEL keys = LoadAcceleratorsA(resources, MAKEINTRESOURCEA(IDR_KEYS));
+  ShowWindow(dialog, SW_SHOW);
+  MSG msg;
+  bool quit_seen = false;
+  while (!ctx.done) {
+    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      quit_seen = true;  // handed on to the caller's loop below
+      break;
+    }
+    if (got < 0) break;
+    translate_pad_mouse(dialog, msg);
+    // The keys belong to the dialog only; other windows of this thread keep theirs.
+    const bool ours = msg.hwnd == dialog || IsChild(dialog, msg.hwnd);
+    if (ours && keys && TranslateAcceleratorA(dialog, keys, &msg)) continue;
+    if (IsDialogMessageA(dialog, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  DestroyWindow(dialog);
+  if (quit_seen) PostQuitMessage(static_cast<int>(msg.wParam));
+}
