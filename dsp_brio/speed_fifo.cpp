@@ -69,33 +69,60 @@ uint32_t SpeedFifo::effective_speed(uint32_t speed) { return std::clamp(speed, k
 
 void SpeedFifo::resample(float* __restrict left, float* __restrict right, int frames, uint32_t speed) {
   speed = effective_speed(speed);
-  double prev_left = prev_left_, prev_right = prev_right_;
-  uint32_t phase = phase_;
+  // At most one frame is read per output frame: when the head chunk holds enough unread frames
+  // for the whole slice, the slice runs on a plain pointer without chunk bookkeeping.
+  if (head_ && head_->written - head_->read >= frames) {
+    const int16_t(*src)[2] = head_->frames + head_->read;
+    double prev_left = prev_left_, prev_right = prev_right_;
+    uint32_t phase = phase_;
+    int read = 0;
+    for (int i = 0; i < frames; ++i) {
+      const double cur_left = src[read][0], cur_right = src[read][1];
+      const double t = phase * (1.0 / 16777216.0);
+      left[i] = static_cast<float>(prev_left + (cur_left - prev_left) * t);
+      right[i] = static_cast<float>(prev_right + (cur_right - prev_right) * t);
+      phase += speed;
+      // The speed is at most 1.0, so the phase passes 1.0 at most once: the carry is 0 or 1.
+      const uint32_t carry = phase >> 24;
+      phase &= kUnity - 1;
+      read += static_cast<int>(carry);
+      if (carry) {
+        prev_left = cur_left;
+        prev_right = cur_right;
+      }
+    }
+    prev_left_ = prev_left;
+    prev_right_ = prev_right;
+    phase_ = phase;
+    head_->read += read;
+    if (head_->read == kChunkFrames) retire_head();
+    return;
+  }
   for (int i = 0; i < frames; ++i) {
     // With nothing left to read (only after input was dropped) the output holds its last value.
     const bool have = head_ && head_->read < head_->written;
-    const double cur_left = have ? head_->frames[head_->read][0] : prev_left;
-    const double cur_right = have ? head_->frames[head_->read][1] : prev_right;
-    const double t = phase * (1.0 / 16777216.0);
-    left[i] = static_cast<float>(prev_left + (cur_left - prev_left) * t);
-    right[i] = static_cast<float>(prev_right + (cur_right - prev_right) * t);
-    phase += speed;
-    if (phase >= kUnity) {
-      phase -= kUnity;
-      prev_left = cur_left;
-      prev_right = cur_right;
-      if (have && ++head_->read == kChunkFrames) {
-        Chunk* done = head_;
-        head_ = done->next;
-        if (!head_) tail_ = nullptr;
-        done->next = spare_;
-        spare_ = done;
-      }
+    const double cur_left = have ? head_->frames[head_->read][0] : prev_left_;
+    const double cur_right = have ? head_->frames[head_->read][1] : prev_right_;
+    const double t = phase_ * (1.0 / 16777216.0);
+    left[i] = static_cast<float>(prev_left_ + (cur_left - prev_left_) * t);
+    right[i] = static_cast<float>(prev_right_ + (cur_right - prev_right_) * t);
+    phase_ += speed;
+    if (phase_ >= kUnity) {
+      phase_ -= kUnity;
+      prev_left_ = cur_left;
+      prev_right_ = cur_right;
+      if (have && ++head_->read == kChunkFrames) retire_head();
     }
   }
-  prev_left_ = prev_left;
-  prev_right_ = prev_right;
-  phase_ = phase;
+}
+
+// A chunk read to its end goes to the spare list; the next one becomes the head.
+void SpeedFifo::retire_head() {
+  Chunk* done = head_;
+  head_ = done->next;
+  if (!head_) tail_ = nullptr;
+  done->next = spare_;
+  spare_ = done;
 }
 
 size_t SpeedFifo::backlog() const {

@@ -49,6 +49,7 @@ class SpeedFifo {
     Chunk* next;
   };
   Chunk* take_chunk();
+  void retire_head();
   void free_list(Chunk* list);
 
   Chunk* head_ = nullptr;   // read side
