@@ -144,6 +144,7 @@ void FlashMachine::log(const std::string& line) { env_.window.append_log(line); 
 void FlashMachine::log_text(int row) { log(messages_.text(row)); }
 
 void FlashMachine::set_timer(bool on) {
+  if (modem_.ending()) on = false;  // the program is closing: no further step
   timer_on_ = on;
   env_.window.set_step_timer(on);
 }

@@ -5,21 +5,35 @@
 // through `Clock::idle`, which lets the shell keep the window alive.
 //
 // How the Win32 shell drives it:
-//   * Construct one FlashMachine with the five interfaces and the verbose flag ("/ud" or "/UD" as
-//     the first argument, see `is_verbose_switch`), then call `start()` once the window is shown.
-//   * `FlashWindow::set_step_timer(true)` asks for a (re)started 200 ms timer, `false` stops it.
-//     On every WM_TIMER call `on_timer()`; it runs the current state's step when the timer is on and
-//     no step is running (re-entry through the message pump inside a step is ignored).
-//   * Button clicks call `on_flash_clicked`, `on_start_over_clicked`, `on_quit_clicked` and
-//     `on_check_clicked` (with the box's new state). The machine owns the check-box state: it
-//     calls `FlashWindow::set_check` for the boxes it ticks or clears; the shell must not feed those
-//     programmatic changes back.
-//   * The uploader reports `on_upload_status(bytes)`, `on_upload_finish()`, `on_upload_error()` from
-//     the message loop, after `Uploader::start` has returned.
-//   * In verbose mode the shell calls `on_data_available()` when the port signals received data;
-//     outside a wait the machine drains the port into the receive echo (a running wait owns the data).
-//   * `ended()` turns true after the incorrect-modem exit; the machine has then called
-//     `FlashWindow::close_window()`.
+//   * Construct one FlashMachine with the five interfaces and the verbose flag ("/ud" as the first
+//     argument, any letter case: `is_verbose_switch`), then call `start()` once the window is shown;
+//     it resets the controls (Start Over and FLASH! disabled, Quit enabled, boxes unticked and
+//     disabled, progress hidden) and asks for the step timer.
+//   * `FlashWindow::set_step_timer(true)` asks for a (re)started 200 ms timer (SetTimer again, so the
+//     next tick comes a full interval later), `false` stops it (KillTimer). On every WM_TIMER call
+//     `on_timer()`; it runs the current state's step when the timer is on and no step is running
+//     (re-entry through the message pump inside a step is ignored).
+//   * A step calls `Clock::idle` while it pauses or waits for the modem; the shell pumps messages
+//     there, so clicks and paints are handled inside a step. Buttons that could start another
+//     exchange are disabled by the machine while a flash runs.
+//   * Button clicks call `on_flash_clicked`, `on_start_over_clicked` and `on_check_clicked` (with
+//     the box's new state). The machine owns the check-box state: it calls `FlashWindow::set_check`
+//     for every box it ticks or clears (including the three it clears when one is ticked); the shell
+//     must not feed those programmatic changes back.
+//   * Quit / Exit / the close box: call `on_quit_clicked()` (closes the port, makes a running step's
+//     waits and pauses return at once, no further step), then destroy the window once `busy()` is
+//     false (a step still on the stack returns quickly; window calls it makes meanwhile must be
+//     harmless). `Clock::idle` returning false (WM_QUIT seen) has the same effect on a running step.
+//   * `Uploader::start` begins the ASCII transfer and returns; the shell then reports
+//     `on_upload_status(bytes)` per block, and `on_upload_finish()` or `on_upload_error()` once, from
+//     its message loop.
+//   * In verbose mode the shell calls `on_data_available()` whenever the port signals received data
+//     (e.g. from its timer or a read-completion message). Outside a running wait the machine reads the
+//     data for the receive echo (logging a line at every CR during an upload when more than 4
+//     characters were collected); the bytes stay queued for the next wait, so the echo never takes
+//     a reply away from the sequence. Outside verbose mode the call does nothing.
+//   * The incorrect-modem exit calls play_sound, then the modal error_box, then stop_sound and
+//     close_window; `ended()` is true afterwards and every event is ignored.
 #include <array>
 #include <cstdint>
 #include <string>

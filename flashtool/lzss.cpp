@@ -29,19 +29,17 @@ enum class Stop { kNeedInput, kWindowFull };
 
 // Decodes whole items from [ip, iend) into the window at `op` until the input runs out (also when
 // an item is only partly present: its bytes stay unconsumed) or fewer than 18 bytes of room remain
-// before `op_limit`. `origin` is the window address of output byte 0, so the ring write position
-// is (4078 + (op - origin)) mod 4096.
+// before `op_limit`. The ring write position of `op` is (ring_bias + (op - window)) mod 4096.
 Stop decode_items(DecoderState& st, const uint8_t*& ip, const uint8_t* iend, uint8_t*& op, const uint8_t* op_limit,
-                  const uint8_t* origin) {
+                  const uint8_t* window, unsigned ring_bias) {
   const uint8_t* in = ip;
   uint8_t* out = op;
   Stop stop = Stop::kNeedInput;
   // One reference: a copy from `distance` bytes back (a copy of 18 when it cannot overlap).
-  auto copy_reference = [origin](uint8_t*& out, unsigned b1, unsigned b2) {
+  auto copy_reference = [window, ring_bias](uint8_t*& out, unsigned b1, unsigned b2) {
     const unsigned position = b1 | ((b2 & 0xf0u) << 4);
     const unsigned length = (b2 & 0x0fu) + kLzssMinMatch;
-    const unsigned write_position =
-        static_cast<unsigned>(kLzssStartPosition + static_cast<size_t>(out - origin)) & kRingMask;
+    const unsigned write_position = (ring_bias + static_cast<unsigned>(out - window)) & kRingMask;
     unsigned distance = (write_position - position) & kRingMask;
     if (distance == 0) distance = kLzssRingSize;  // the slot about to be overwritten: 4096 back
     const uint8_t* src = out - distance;
@@ -57,6 +55,12 @@ Stop decode_items(DecoderState& st, const uint8_t*& ip, const uint8_t* iend, uin
     // Whole groups of eight items while input and room are plentiful: no per-item checks.
     while (st.items == 0 && iend - in >= kGroupInput && op_limit - out >= kGroupOutput) {
       unsigned flags = *in++;
+      if (flags == 0xff) {  // eight literals, common in the data part of HEX records
+        std::memcpy(out, in, 8);
+        out += 8;
+        in += 8;
+        continue;
+      }
       for (int k = 0; k < 8; ++k, flags >>= 1) {
         if (flags & 1) {
           *out++ = *in++;
@@ -100,7 +104,8 @@ void decode_windowed(const uint8_t* memory_in, size_t memory_size, Refill&& refi
   std::memset(window.get(), 0, kHistory);
   uint8_t* const fresh = window.get() + kHistory;
   uint8_t* op = fresh;
-  const uint8_t* origin = fresh;
+  // Output byte 0 sits at window offset 4096 and at ring position 4078.
+  unsigned ring_bias = static_cast<unsigned>(kLzssStartPosition - kHistory) & kRingMask;
   const uint8_t* const op_limit = window.get() + kWindowSize - kLzssMaxMatch;
 
   // Input either straight from memory or through a 32000-byte buffer (+2 bytes carried over).
@@ -114,14 +119,14 @@ void decode_windowed(const uint8_t* memory_in, size_t memory_size, Refill&& refi
   DecoderState st;
   bool input_done = memory_in != nullptr;
   for (;;) {
-    const Stop stop = decode_items(st, ip, iend, op, op_limit, origin);
+    const Stop stop = decode_items(st, ip, iend, op, op_limit, window.get(), ring_bias);
     if (stop == Stop::kWindowFull) {
       if (!sink(fresh, kChunk)) return;
       // Keep the last 4096 bytes as history, plus whatever spilled past the chunk.
       const size_t keep = static_cast<size_t>(op - (fresh + kChunk)) + kHistory;
       std::memmove(window.get(), op - keep, keep);
       op = window.get() + keep;
-      origin -= kChunk;
+      ring_bias = (ring_bias + static_cast<unsigned>(kChunk)) & kRingMask;  // the bytes moved kChunk back
       continue;
     }
     if (input_done || !in_buffer) break;

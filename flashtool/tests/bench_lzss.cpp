@@ -44,6 +44,45 @@ void BM_MemcpySameSize(benchmark::State& state) {
   report(state, f.hex.size());
 }
 
+// The textbook decoder (a 4096-byte ring, one byte at a time) as a yardstick for the same input.
+size_t textbook_decode(const uint8_t* in, size_t n, uint8_t* out) {
+  uint8_t ring[4096] = {};
+  unsigned r = 4078, flags = 0;
+  size_t i = 0, o = 0;
+  for (;;) {
+    if (((flags >>= 1) & 256) == 0) {
+      if (i >= n) break;
+      flags = in[i++] | 0xff00u;
+    }
+    if (flags & 1) {
+      if (i >= n) break;
+      out[o++] = ring[r] = in[i++];
+      r = (r + 1) & 4095;
+    } else {
+      if (i + 1 >= n) break;
+      const unsigned position = in[i] | ((in[i + 1] & 0xf0u) << 4), length = (in[i + 1] & 15u) + 3;
+      i += 2;
+      for (unsigned k = 0; k < length; ++k) {
+        out[o++] = ring[r] = ring[(position + k) & 4095];
+        r = (r + 1) & 4095;
+      }
+    }
+  }
+  return o;
+}
+
+void BM_TextbookRingDecoder(benchmark::State& state) {
+  const Fixture& f = fixture();
+  std::vector<uint8_t> out(f.hex.size());
+  size_t n = 0;
+  for (auto _ : state) {
+    n = textbook_decode(f.packed.data(), f.packed.size(), out.data());
+    benchmark::DoNotOptimize(out.data());
+  }
+  if (n != f.hex.size()) state.SkipWithError("wrong output");
+  report(state, f.hex.size());
+}
+
 void BM_LzssDecodeInMemory(benchmark::State& state) {
   const Fixture& f = fixture();
   std::vector<uint8_t> out(f.hex.size());
@@ -93,6 +132,7 @@ void BM_LzssDecodeThroughFiles(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MemcpySameSize)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextbookRingDecoder)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LzssDecodeInMemory)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LzssDecodeThroughFiles)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
