@@ -478,6 +478,31 @@ TEST(Scan, VerboseModeDumpsTheTrailerAndEchoesTheModem) {
       << "...and the wait still saw it";
 }
 
+TEST(Quit, DuringAStepEndsItAtOnceAndNothingRunsAfterwards) {
+  FlashRig rig;
+  one_modem_on_com2(rig);
+  rig.bank.modems[1].silent = true;
+  rig.pack(standard_trailer(), kBootHex, kMainHex);
+  rig.machine.start();
+  rig.machine.on_timer();  // state 0
+  int idles_after_quit = -1;
+  rig.clock.on_idle = [&] {
+    if (idles_after_quit >= 0) {
+      ++idles_after_quit;
+    } else if (rig.machine.state() == 2 && rig.bank.is_open()) {
+      EXPECT_TRUE(rig.machine.busy());
+      rig.machine.on_quit_clicked();  // the operator quits while COM2's "AT" is awaited
+      idles_after_quit = 0;
+    }
+  };
+  rig.run();
+  EXPECT_EQ(idles_after_quit, 0) << "no wait or pause idles once Quit was clicked";
+  EXPECT_FALSE(rig.machine.busy());
+  EXPECT_FALSE(rig.machine.timer_on());
+  EXPECT_FALSE(rig.bank.is_open());
+  EXPECT_EQ(rig.states, (std::vector<int>{1, 2}));
+}
+
 TEST(Verbose, SwitchIsSlashUdInAnyCase) {
   for (const char* yes : {"/ud", "/UD", "/Ud"}) EXPECT_TRUE(is_verbose_switch(yes)) << yes;
   for (const char* no : {"", "ud", "/u", "/udx", "-ud"}) EXPECT_FALSE(is_verbose_switch(no)) << no;

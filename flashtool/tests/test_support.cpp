@@ -18,6 +18,7 @@ bool reached(uint32_t now, uint32_t deadline) { return static_cast<int32_t>(now 
 
 bool FakeClock::idle(uint32_t deadline) {
   ++idle_calls;
+  if (on_idle) on_idle();
   if (ending) return false;
   uint32_t target = deadline;
   if (bank != nullptr) {

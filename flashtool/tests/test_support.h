@@ -4,6 +4,7 @@
 // the simulated modem. `FlashRig` ties them together and runs the machine to rest.
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -22,6 +23,7 @@ class FakeClock : public Clock {
   void advance(uint32_t ms) { now_ += ms; }
   ModemBank* bank = nullptr;
   bool ending = false;
+  std::function<void()> on_idle;  // runs inside idle, like a message handled by the pump
   uint64_t idle_calls = 0;
   uint32_t now_ = 0;
 };
