@@ -315,8 +315,13 @@ void PadEngine::quick_assign_to(int slot_index) {
   loaded_slot_ = -1;
   char name[kMaxPathBytes];
   std::snprintf(name, sizeof name, "%sfx%02d.wav", folder_prefix_.c_str(), slot_index + 1);
-  std::remove(name);
-  std::rename(record_path_.c_str(), name);  // on failure the slot still names the new file
+  // Without a recording there is nothing to move, and a file of that name is kept rather than
+  // deleted for nothing.
+  const bool have_recording = StreamFile().open_for_reading(record_path_.c_str());
+  if (have_recording) {
+    std::remove(name);
+    std::rename(record_path_.c_str(), name);  // on failure the slot still names the new file
+  }
   std::string path(name);
   {
     std::lock_guard<std::mutex> lock(paths_mutex_);

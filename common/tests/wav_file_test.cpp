@@ -89,7 +89,7 @@ std::vector<HeaderCase> header_cases() {
                WavBuilder().fmt(fields(1, 2, 44100, 16)).raw({'d', 'a', 't', 'a'}).bytes(), false,
                WavHeaderStatus::truncated, 0, 0, {}});
   c.push_back({"ends inside the fmt body",
-               [] { auto b = WavBuilder().fmt(fields(1, 2, 44100, 16)).bytes(); b.resize(b.size() - 3); return b; }(),
+               [] { auto b = WavBuilder().fmt(fields(1, 2, 44100, 16)).bytes(); for (int i = 0; i < 3; ++i) b.pop_back(); return b; }(),
                false, WavHeaderStatus::truncated, 0, 0, {}});
   c.push_back({"data size beyond the file", WavBuilder().fmt(fields(1, 2, 44100, 16)).data(body, 1000000).bytes(),
                false, WavHeaderStatus::usable, 44, 1000000, {2, 44100, 4, 2}});

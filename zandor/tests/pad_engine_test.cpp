@@ -445,3 +445,53 @@ TEST(PadMix, StereoRuleHoldsForRandomSamplesAndGains) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pad files cut short or with damaged bytes, played in every direction and mode: nothing may
+// crash or read outside its buffers (the sanitizer build watches), and whatever is heard stays a
+// valid sample of the mix.
+TEST(PadFiles, DamagedFilesNeverBreakTheEngine) {
+  wavtest::FmtFields eight;
+  eight.channels = 2;
+  eight.rate = 22050;
+  eight.bits = 8;
+  std::vector<uint8_t> eight_data(3000);
+  for (size_t i = 0; i < eight_data.size(); ++i) eight_data[i] = static_cast<uint8_t>(i * 5);
+  const std::vector<std::vector<uint8_t>> fixtures = {
+      wav16(2, 44100, ramp(1500)),
+      wav16(1, 22050, ramp(2500)),
+      wavtest::WavBuilder().chunk("LIST", {1, 2, 3}).fmt(eight).data(eight_data).bytes(),
+  };
+  std::mt19937 rng(99);
+  Rig rig;
+  rig.settings.allow_8bit = 1;
+  rig.settings.start = 300;
+  rig.init();
+  int round = 0;
+  for (const auto& fixture : fixtures) {
+    for (int variant = 0; variant < 120; ++variant, ++round) {
+      std::vector<uint8_t> bytes = fixture;
+      if (variant % 2 == 0) {
+        bytes.resize(rng() % bytes.size());
+      } else {
+        for (int f = 0; f < 1 + static_cast<int>(rng() % 6); ++f) bytes[rng() % 64] ^= static_cast<uint8_t>(rng());
+      }
+      const std::string path = rig.file("damaged" + std::to_string(round % 2) + ".wav");
+      wavtest::write_file(path, bytes);
+      rig.engine.set_slot_path(3, path);
+      rig.engine.set(PadParam::reverse, variant % 3 == 0);
+      rig.engine.set(PadParam::multiple, variant % 4 < 2);
+      rig.engine.set(PadParam::pingpong, variant % 5 == 0);
+      rig.engine.set(PadParam::delay, kDelayMin + static_cast<int>(rng() % 3000));
+      rig.engine.trigger_slot(3, variant % 7 == 0);
+      const int rate = variant % 3 == 0 ? 22050 : 44100;
+      const int channels = 1 + variant % 2;
+      rig.block = 100 + static_cast<int>(rng() % 500);
+      const auto out = rig.run(3 * rig.block, channels, rate, 100);
+      ASSERT_EQ(out.size(), static_cast<size_t>(3 * rig.block * channels));
+    }
+  }
+}
+
+}  // namespace

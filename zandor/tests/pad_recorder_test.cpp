@@ -181,3 +181,23 @@ TEST(PadRecorder, StartingARecordingStopsTheQuickSample) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PadRecorder, QuickAssignWithoutARecordingKeepsTheSlotFile) {
+  Rig rig;
+  const std::string fx04 = rig.file("fx04.wav");
+  const auto bytes = wav16(1, 44100, std::vector<int16_t>(100, 42));
+  wavtest::write_file(fx04, bytes);
+  rig.init();
+  ASSERT_EQ(rig.engine.recorder_state(), RecorderState::Empty);
+  rig.engine.set_quick_assign(true);
+  rig.engine.play_slot(4, false);
+  rig.run(576);
+  EXPECT_EQ(wavtest::read_file(fx04), bytes);
+  EXPECT_EQ(rig.engine.slot_path(4), fx04);
+  rig.engine.trigger_slot(4, false);
+  EXPECT_EQ(rig.run(576)[0], 42);
+}
+
+}  // namespace

@@ -243,6 +243,13 @@ TEST(ZandorDll, DialogPadsKeysAndSlidersDriveTheEngine) {
   ASSERT_NE(chooser, nullptr);
   PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0);
   EXPECT_TRUE(eventually([&] { return !IsWindow(chooser); }, 5000));
+  // Ctrl with the left button does the same: pad "E" is slot 15.
+  HWND pad_e = GetDlgItem(dialog, IDC_PAD_BASE + 15);
+  post_mouse(pad_e, WM_LBUTTONUP, MK_CONTROL);
+  chooser = wait_for_window(config.id(), "Choose sample E", 10000);
+  ASSERT_NE(chooser, nullptr);
+  PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(eventually([&] { return !IsWindow(chooser); }, 5000));
 
   // Record a few blocks with W, stop with W: the quick sampler buttons come alive.
   post_key(dialog, 'W');
