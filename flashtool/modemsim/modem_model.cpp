@@ -198,6 +198,7 @@ void ModemModel::boot_mode(const std::string& command, int64_t now_ms) {
       mode_ = Mode::kReceive;
       ++uploads_;
       upload_line_.clear();
+      upload_records_ = 0;
       end_record_seen_ = false;
       last_upload_byte_ms_ = now_ms;
     }
@@ -221,6 +222,12 @@ void ModemModel::take_upload_byte(uint8_t byte, int64_t now_ms) {
     if (upper(upload_line_) == kEndRecord && !end_record_seen_) {
       end_record_seen_ = true;
       end_record_ms_ = now_ms;
+    }
+    if (!upload_line_.empty() && upload_line_[0] == ':') {
+      ++upload_records_;
+      if (config_.progress_every > 0 && upload_records_ % config_.progress_every == 0) {
+        reply("Received " + std::to_string(upload_records_) + " records", now_ms);
+      }
     }
     upload_line_.clear();
   } else if (upload_line_.size() < 600) {

@@ -41,6 +41,7 @@ struct ModemConfig {
   int64_t eof_grace_ms = 150;              // time after the end record still taken as part of the upload
   int64_t program_ms = 200;                // "programming" time before the verdict is sent
   int fixed_by_upload = 2;                 // a corrupt or missing code is repaired by this upload (1-based)
+  int progress_every = 0;                  // boot loader reports "Received N records" every N records (0 = never)
 };
 
 // What the model tells its host besides the bytes it answers.
@@ -93,6 +94,7 @@ class ModemModel {
   // Upload in progress.
   int uploads_ = 0;
   std::string upload_line_;
+  int upload_records_ = 0;
   bool end_record_seen_ = false;
   int64_t last_upload_byte_ms_ = 0;
   int64_t end_record_ms_ = 0;

@@ -95,7 +95,7 @@ class FlashApp : public WindowEvents {
         guarded([&] { upload_.on_timer(); });
         break;
       case kEchoTimerId:
-        if (port_.is_open() && port_.available() > 0) guarded([&] { machine_.on_data_available(); });
+        echo_received();
         break;
       default:
         break;
@@ -115,10 +115,22 @@ class FlashApp : public WindowEvents {
  private:
   UploadEvents upload_events() {
     UploadEvents e;
-    e.status = [this](int64_t bytes) { guarded([&] { machine_.on_upload_status(bytes); }); };
+    e.status = [this](int64_t bytes) {
+      guarded([&] { machine_.on_upload_status(bytes); });
+      // What the modem says while the file goes out reaches the echo between blocks, as a serial
+      // component's data events would interleave with its transmission.
+      echo_received();
+    };
     e.finish = [this] { guarded([&] { machine_.on_upload_finish(); }); };
     e.error = [this] { guarded([&] { machine_.on_upload_error(); }); };
     return e;
+  }
+
+  // Verbose mode: hands received data to the receive echo.
+  void echo_received() {
+    if (machine_.verbose() && port_.is_open() && port_.available() > 0) {
+      guarded([&] { machine_.on_data_available(); });
+    }
   }
 
   void close_if_pending() {

@@ -163,6 +163,15 @@ TEST(ModemModel, GmOkScenarioLeavesTheBootLoaderAfterAnUpload) {
   EXPECT_EQ(b.send("ATGM\r"), "\r\nOK\r\n");
 }
 
+TEST(ModemModel, BootLoaderReportsProgressEveryNRecords) {
+  Bench b(Scenario::kBootIntact);
+  b.model = nullptr;
+  b.config.progress_every = 2;
+  b.model = std::make_unique<ModemModel>(b.config, modemsim::ModemRecorder{});
+  b.send("AT{A}\r");
+  EXPECT_EQ(b.send(kHex.substr(0, kHex.find(":00000001"))), "\r\nReceived 2 records\r\n");
+}
+
 TEST(ModemModel, EndRecordSplitAcrossReadsAndLowerCaseIsRecognised) {
   Bench b(Scenario::kBootIntact);
   b.send("AT{A}\r");
