@@ -4,13 +4,13 @@
 //  * the whole processing call on a 60 s 44.1 kHz stereo clip with a 30000-frame mono impulse
 //    response (N = 65536) against an overlap-save built on FFTW with the same N and block
 //    structure, and with a 10 s response (N = 1048576) in steady state.
-// Counters: ratios (FFTW time / cathedra time: above 1 means cathedra is faster), real-time
+// Times are thread CPU times. Counters: ratios (FFTW time / cathedra time: above 1 means cathedra is faster), real-time
 // factors for 44.1 kHz stereo, and the longest single processing call.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,9 +25,17 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Thread CPU time: the machine is shared, and time spent on other processes is not ours.
+struct Clock {
+  using time_point = double;
+  static double now() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  }
+};
 
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+double seconds_since(double t0) { return Clock::now() - t0; }
 
 void fill_random(Complex* x, size_t n, unsigned seed) {
   std::mt19937 rng(seed);

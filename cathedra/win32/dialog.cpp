@@ -1,0 +1,166 @@
+// The setup dialog, its file choosers and About box, and the start-up splash.
+#include "dialog.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <string>
+
+#include "resource.h"
+
+namespace {
+
+struct DialogContext {
+  HINSTANCE instance;
+  CathedraPlugin* plugin;
+};
+
+INT_PTR CALLBACK about_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM) {
+  if (msg == WM_INITDIALOG) return TRUE;
+  if (msg == WM_COMMAND && (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL)) {
+    EndDialog(dialog, LOWORD(wparam));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// The system open dialog; false (and `path` unchanged) when cancelled.
+bool choose_response(HWND owner, std::string& path) {
+  char name[MAX_PATH] = "*.wav";
+  if (!path.empty() && path.size() < sizeof name) lstrcpynA(name, path.c_str(), sizeof name);
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = "Wave files (*.wav)\0*.wav\0";
+  ofn.lpstrFile = name;
+  ofn.nMaxFile = sizeof name;
+  ofn.lpstrTitle = "Choose impulse response";
+  ofn.lpstrDefExt = "WAV";
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+  if (!GetOpenFileNameA(&ofn)) return false;
+  path = name;
+  return true;
+}
+
+void show_names(HWND dialog, const ReverbSettings& s) {
+  SetDlgItemTextA(dialog, IDC_FILE1_NAME, file_name_part(s.file1).c_str());
+  SetDlgItemTextA(dialog, IDC_FILE2_NAME, file_name_part(s.file2).c_str());
+}
+
+void enable_file2(HWND dialog, bool on) {
+  for (int id : {IDC_FILE2_LABEL, IDC_FILE2_NAME, IDC_LOAD2}) EnableWindow(GetDlgItem(dialog, id), on);
+}
+
+void setup_slider(HWND dialog, int id, int max, int page, int position) {
+  const HWND slider = GetDlgItem(dialog, id);
+  SendMessageA(slider, TBM_SETRANGE, FALSE, MAKELPARAM(0, max));
+  SendMessageA(slider, TBM_SETLINESIZE, 0, 1);
+  SendMessageA(slider, TBM_SETPAGESIZE, 0, page);
+  SendMessageA(slider, TBM_SETPOS, TRUE, position);
+}
+
+void init_dialog(HWND dialog, CathedraPlugin& plugin) {
+  const ReverbSettings s = plugin.settings();
+  show_names(dialog, s);
+  setup_slider(dialog, IDC_MIX, 100, 10, s.mix);
+  setup_slider(dialog, IDC_GAIN, 200, 20, s.gain);
+  CheckDlgButton(dialog, IDC_SPATIAL, s.spatial ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(dialog, IDC_MONO_IN, s.force_mono_in ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(dialog, IDC_MONO_OUT, s.force_mono_out ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(dialog, IDC_HALF_RATE, s.force_half_rate ? BST_CHECKED : BST_UNCHECKED);
+  enable_file2(dialog, s.spatial != 0);
+  // Recomputes the mix factor from the setting.
+  plugin.update([](ReverbSettings&) {});
+}
+
+int ReverbSettings::*check_box_field(int id) {
+  switch (id) {
+    case IDC_SPATIAL: return &ReverbSettings::spatial;
+    case IDC_MONO_IN: return &ReverbSettings::force_mono_in;
+    case IDC_MONO_OUT: return &ReverbSettings::force_mono_out;
+    case IDC_HALF_RATE: return &ReverbSettings::force_half_rate;
+    default: return nullptr;
+  }
+}
+
+void on_command(HWND dialog, DialogContext& c, int id) {
+  CathedraPlugin& plugin = *c.plugin;
+  if (id == IDOK || id == IDCANCEL) {
+    EndDialog(dialog, id);
+  } else if (id == IDC_APPLY) {
+    plugin.apply();
+  } else if (id == IDC_HELP_ABOUT) {
+    DialogBoxParamA(c.instance, MAKEINTRESOURCEA(IDD_ABOUT), dialog, about_proc, 0);
+  } else if (id == IDC_LOAD1 || id == IDC_LOAD2) {
+    std::string path = id == IDC_LOAD1 ? plugin.settings().file1 : plugin.settings().file2;
+    if (!choose_response(dialog, path)) return;
+    plugin.update([&](ReverbSettings& s) { (id == IDC_LOAD1 ? s.file1 : s.file2) = path; });
+    show_names(dialog, plugin.settings());
+  } else if (int ReverbSettings::*field = check_box_field(id)) {
+    const int on = IsDlgButtonChecked(dialog, id) == BST_CHECKED ? 1 : 0;
+    plugin.update([&](ReverbSettings& s) { s.*field = on; });
+    if (id == IDC_SPATIAL) enable_file2(dialog, on != 0);
+  }
+}
+
+INT_PTR setup_message(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
+  auto* c = reinterpret_cast<DialogContext*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  switch (msg) {
+    case WM_INITDIALOG:
+      SetWindowLongPtrA(dialog, DWLP_USER, lparam);
+      init_dialog(dialog, *reinterpret_cast<DialogContext*>(lparam)->plugin);
+      return TRUE;
+    case WM_HSCROLL: {
+      if (!c) return FALSE;
+      const HWND slider = reinterpret_cast<HWND>(lparam);
+      const int position = static_cast<int>(SendMessageA(slider, TBM_GETPOS, 0, 0));
+      if (slider == GetDlgItem(dialog, IDC_MIX))
+        c->plugin->update([&](ReverbSettings& s) { s.mix = position; });
+      else if (slider == GetDlgItem(dialog, IDC_GAIN))
+        c->plugin->update([&](ReverbSettings& s) { s.gain = position; });
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (c && HIWORD(wparam) == BN_CLICKED) on_command(dialog, *c, LOWORD(wparam));
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// Settings copies may run out of memory; nothing leaves the window procedure.
+INT_PTR CALLBACK setup_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
+  try {
+    return setup_message(dialog, msg, wparam, lparam);
+  } catch (...) {
+    return TRUE;
+  }
+}
+
+INT_PTR CALLBACK splash_proc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG ? TRUE : FALSE; }
+
+}  // namespace
+
+void run_setup_dialog(HINSTANCE instance, HWND parent, CathedraPlugin& plugin) {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES};
+  InitCommonControlsEx(&controls);
+  DialogContext context{instance, &plugin};
+  DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_SETUP), parent, setup_proc, reinterpret_cast<LPARAM>(&context));
+}
+
+void show_splash(HINSTANCE instance, DWORD milliseconds) {
+  const HWND splash = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_SPLASH), nullptr, splash_proc, 0);
+  if (!splash) return;
+  ShowWindow(splash, SW_SHOWNORMAL);
+  UpdateWindow(splash);
+  const DWORD start = GetTickCount();
+  for (DWORD elapsed = 0; elapsed < milliseconds; elapsed = GetTickCount() - start) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - elapsed, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+  DestroyWindow(splash);
+}
