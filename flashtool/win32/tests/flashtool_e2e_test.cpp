@@ -149,7 +149,9 @@ HWND child_with_id(HWND parent, int id) {
 }
 
 BOOL CALLBACK append_text(HWND h, LPARAM p) {
-  *reinterpret_cast<std::string*>(p) += text_of(h) + "|";
+  auto* texts = reinterpret_cast<std::string*>(p);
+  if (texts->empty()) *texts = "|";
+  *texts += text_of(h) + "|";
   return TRUE;
 }
 
@@ -301,6 +303,77 @@ class Flashtool {
     return code;
   }
 
+  // The form as designed: client area and the place of every component within its parent.
+  void expect_layout() const {
+    RECT client;
+    GetClientRect(window_, &client);
+    EXPECT_EQ(client.right, 492);
+    EXPECT_EQ(client.bottom, 418);
+    const struct {
+      int id;
+      RECT place;  // left, top, right, bottom in the parent's client area
+      const char* text;
+    } controls[] = {
+        {IDC_PANEL1, {8, 8, 483, 157}, ""},
+        {IDC_LABEL5, {8, 16, -1, -1}, "Port"},
+        {IDC_LABEL6, {72, 16, -1, -1}, nullptr},
+        {IDC_LABEL7, {420, 20, -1, -1}, "Flash"},
+        {IDC_LABEL1, {8, 44, -1, -1}, "COM1"},
+        {IDC_LABEL1 + 3, {8, 116, -1, -1}, "COM4"},
+        {IDC_EDIT1, {66, 40, 397, 61}, nullptr},
+        {IDC_EDIT1 + 3, {66, 112, 397, 133}, nullptr},
+        {IDC_CHECKBOX1, {428, 40, -1, -1}, ""},
+        {IDC_CHECKBOX1 + 3, {428, 116, -1, -1}, ""},
+        {IDC_PANEL_PROGRESS, {8, 164, 483, 213}, ""},
+        {IDC_LABEL9, {8, 18, -1, -1}, "Flash Progress:"},
+        {IDC_GAUGE1, {90, 14, 461, 36}, ""},
+        {IDC_PANEL_LOG, {8, 220, 483, 381}, ""},
+        {IDC_LABEL10, {184, 14, -1, -1}, "System events:"},
+        {IDC_MEMO1, {8, 44, 465, 149}, nullptr},
+        {IDC_BUTTON4, {119, 388, 194, 413}, "&Start Over"},
+        {IDC_BUTTON2, {206, 388, 281, 413}, "&FLASH!"},
+        {IDC_BUTTON1, {293, 388, 368, 413}, "&Quit"},
+    };
+    for (const auto& c : controls) {
+      HWND h = control(c.id);
+      ASSERT_NE(h, nullptr) << c.id;
+      RECT r;
+      GetWindowRect(h, &r);
+      MapWindowPoints(nullptr, GetParent(h), reinterpret_cast<POINT*>(&r), 2);
+      EXPECT_EQ(r.left, c.place.left) << c.id;
+      EXPECT_EQ(r.top, c.place.top) << c.id;
+      if (c.place.right >= 0) {
+        EXPECT_EQ(r.right, c.place.right) << c.id;
+      }
+      if (c.place.bottom >= 0) {
+        EXPECT_EQ(r.bottom, c.place.bottom) << c.id;
+      }
+      if (c.text) {
+        EXPECT_EQ(text_of(h), c.text) << c.id;
+      }
+    }
+  }
+
+  // Opens the About box from the menu, checks it and closes it with OK.
+  void check_about_box() const {
+    PostMessageW(window_, WM_COMMAND, MAKEWPARAM(IDM_ABOUT, 0), 0);
+    HWND box = nullptr;
+    ASSERT_TRUE(wait_until([&] { return (box = find_top_level(L"#32770")) != nullptr; }, 10000));
+    EXPECT_EQ(text_of(box), "About");
+    RECT client;
+    GetClientRect(box, &client);
+    EXPECT_EQ(client.right, 298);
+    EXPECT_EQ(client.bottom, 213);
+    std::string texts;
+    EnumChildWindows(box, append_text, reinterpret_cast<LPARAM>(&texts));
+    EXPECT_NE(texts.find("|Orvane Tallis Upgrade Program|"), std::string::npos) << texts;
+    EXPECT_NE(texts.find("|Version 1.56/32|"), std::string::npos) << texts;
+    PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    EXPECT_TRUE(wait_until([&] { return find_top_level(L"#32770") == nullptr; }, 10000));
+  }
+
+  void menu(int id) const { PostMessageW(window_, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+
   std::string local(const std::string& name) const { return dir_.file(name); }
   const std::string& exe() const { return exe_; }
 
@@ -363,6 +436,7 @@ TEST_F(FlashtoolE2E, FlashesBootAndMainCodeIntoTheOneIdentifiedModem) {
   EXPECT_TRUE(tool.enabled(IDC_BUTTON4));
   EXPECT_FALSE(tool.visible(IDC_GAUGE1));
   EXPECT_EQ(text_of(tool.control(IDC_LABEL6)), "Modem Type Installed");
+  tool.expect_layout();
 
   tool.click(IDC_BUTTON2);
   // While the boot image waits for its upload, it is an unpacked, read-only, hidden HEX file dated
@@ -630,8 +704,10 @@ TEST_F(FlashtoolE2E, NoModemLeavesStartOverWhichScansAgainInTheTrailersLanguage)
   EXPECT_EQ(tool.log(), scan) << "Start Over empties the log and runs the start-up and the scan again";
   EXPECT_EQ(modems_.commands(2), (std::vector<std::string>{"AT", "ATI3", "AT", "ATI3"}));
   tool.expect_no_temporary_files();
-  tool.click(IDC_BUTTON1);
+  tool.check_about_box();
+  tool.menu(IDM_EXIT);
   ASSERT_TRUE(tool.wait_for_exit());
+  EXPECT_EQ(tool.exit_code(), 0u);
 }
 
 }  // namespace
