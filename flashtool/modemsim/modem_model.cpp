@@ -20,10 +20,11 @@ constexpr NamedScenario kScenarios[] = {
     {"no-model", Scenario::kNoModel},         {"other-maker", Scenario::kOtherMaker},
     {"rx-timeout", Scenario::kRxTimeout},     {"error-boot", Scenario::kErrorBoot},
     {"error-prog", Scenario::kErrorProg},     {"no-prog", Scenario::kNoProg},
-    {"gm-ok", Scenario::kGmOk},
+    {"gm-ok", Scenario::kGmOk},               {"hang-up", Scenario::kHangUp},
 };
 
 constexpr char kEndRecord[] = ":00000001FF";
+constexpr size_t kHangUpAfterBytes = 1000;
 
 std::string upper(const std::string& text) {
   std::string out = text;
@@ -48,7 +49,7 @@ std::optional<Scenario> scenario_from_name(const std::string& name) {
 
 const char* scenario_names() {
   return "normal silent boot-corrupt boot-missing boot-intact wrong-country no-model other-maker rx-timeout "
-         "error-boot error-prog no-prog gm-ok";
+         "error-boot error-prog no-prog gm-ok hang-up";
 }
 
 ModemModel::ModemModel(ModemConfig config, ModemRecorder recorder)
@@ -82,7 +83,7 @@ void ModemModel::receive(const uint8_t* data, size_t size, int64_t now_ms) {
 }
 
 void ModemModel::advance(int64_t now_ms) {
-  if (mode_ != Mode::kReceive) return;
+  if (mode_ != Mode::kReceive || hung_up_) return;
   if (end_record_seen_ && now_ms - end_record_ms_ >= config_.eof_grace_ms) {
     finish_upload(true, now_ms);
   } else if (!end_record_seen_ && now_ms - last_upload_byte_ms_ >= config_.rx_timeout_ms) {
@@ -199,6 +200,7 @@ void ModemModel::boot_mode(const std::string& command, int64_t now_ms) {
       ++uploads_;
       upload_line_.clear();
       upload_records_ = 0;
+      upload_bytes_ = 0;
       end_record_seen_ = false;
       last_upload_byte_ms_ = now_ms;
     }
@@ -216,6 +218,11 @@ void ModemModel::boot_mode(const std::string& command, int64_t now_ms) {
 }
 
 void ModemModel::take_upload_byte(uint8_t byte, int64_t now_ms) {
+  if (hung_up_) return;
+  if (config_.scenario == Scenario::kHangUp && ++upload_bytes_ > kHangUpAfterBytes) {
+    hung_up_ = true;
+    return;
+  }
   last_upload_byte_ms_ = now_ms;
   if (recorder_.upload_bytes) recorder_.upload_bytes(uploads_, &byte, 1);
   if (byte == '\r' || byte == '\n') {

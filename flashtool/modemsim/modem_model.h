@@ -25,6 +25,7 @@ enum class Scenario {
   kErrorProg,      // "ERROR" to AT{A}
   kNoProg,         // no reply to AT{A}
   kGmOk,           // after an upload the modem is back in its code: "OK" to ATGM
+  kHangUp,         // the line goes dead in the middle of the first upload
 };
 
 std::optional<Scenario> scenario_from_name(const std::string& name);
@@ -66,6 +67,8 @@ class ModemModel {
 
   enum class Mode { kCommand, kBoot, kReceive };
   Mode mode() const { return mode_; }
+  // The modem has gone away: its host closes the line.
+  bool hung_up() const { return hung_up_; }
   int uploads() const { return uploads_; }
 
  private:
@@ -95,6 +98,8 @@ class ModemModel {
   int uploads_ = 0;
   std::string upload_line_;
   int upload_records_ = 0;
+  size_t upload_bytes_ = 0;
+  bool hung_up_ = false;
   bool end_record_seen_ = false;
   int64_t last_upload_byte_ms_ = 0;
   int64_t end_record_ms_ = 0;

@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
 
   const int64_t end_ms = now_ms() + int64_t{lifetime_s} * 1000;
   std::string unsent;
-  while (!g_stop && now_ms() < end_ms) {
+  while (!g_stop && !modem.hung_up() && now_ms() < end_ms) {
     const int64_t now = now_ms();
     modem.advance(now);
     unsent += modem.take_output(now);

@@ -172,6 +172,18 @@ TEST(ModemModel, BootLoaderReportsProgressEveryNRecords) {
   EXPECT_EQ(b.send(kHex.substr(0, kHex.find(":00000001"))), "\r\nReceived 2 records\r\n");
 }
 
+TEST(ModemModel, HangUpScenarioGoesDeadDuringTheFirstUpload) {
+  Bench b(Scenario::kHangUp);
+  b.send("ATGBOOT5\r", 100);
+  b.send("AT{A}\r");
+  EXPECT_FALSE(b.model->hung_up());
+  const std::string data(1500, 'A');
+  EXPECT_EQ(b.send(data, 3000), "");
+  EXPECT_TRUE(b.model->hung_up());
+  EXPECT_EQ(b.uploads[1].size(), 1000u);
+  EXPECT_TRUE(b.verdicts.empty());
+}
+
 TEST(ModemModel, EndRecordSplitAcrossReadsAndLowerCaseIsRecognised) {
   Bench b(Scenario::kBootIntact);
   b.send("AT{A}\r");

@@ -144,6 +144,8 @@ def main():
 
     modems = Modems(os.path.abspath(a.modemsim), work)
     env["FLASHTOOL_E2E_CONTROL"] = windows_path(modems.control)
+    # No sound card here: keep the audio drivers quiet while the warning plays.
+    env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winealsa.drv,winepulse.drv="
     program = subprocess.Popen(["wine", a.program] + a.args, env=env)
     deadline = time.monotonic() + a.timeout
     try:

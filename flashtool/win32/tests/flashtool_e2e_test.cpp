@@ -600,6 +600,7 @@ TEST_F(FlashtoolE2E, FailuresEndTheSequenceAsSpecified) {
     int uploads;
     const char* port_box;  // COM1's text box at the end
     bool hex_left = false;  // a failed start of programming leaves the HEX file for the next start-up
+    size_t cut_after = 0;   // the line went dead after this many bytes of the first upload
   } cases[] = {
       {"error-boot",
        {"Flash data integrity check passed..  (1)", "Modem does not support FLASH capability.", "Complete."},
@@ -638,8 +639,17 @@ TEST_F(FlashtoolE2E, FailuresEndTheSequenceAsSpecified) {
         "Modem responded correctly -- starting modem code.", "Resetting modem...", "Complete."},
        2,
        "Orvane Tallis modem found."},
+      {"hang-up",
+       {"Flash data integrity check passed..  (1)", "Entering FLASH mode on COM1.", "Modem needs flash update #1..  (1)",
+        "Programming FLASHROM on COM1.", "Flash file upload did not complete successfully.",
+        "Checking modem integrity...", "Modem is not responding...", "Complete."},
+       0,
+       "Orvane Tallis modem found.",
+       false,
+       1000},
   };
   Payload payload;
+  payload.boot_hex = intel_hex(32768, 4);  // far more than the line buffers hold
   payload.main_hex = intel_hex(4096, 3);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scenario);
@@ -654,7 +664,10 @@ TEST_F(FlashtoolE2E, FailuresEndTheSequenceAsSpecified) {
     const auto log = tool.log();
     EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<long>(scan_lines), log.end()), c.expected);
     EXPECT_EQ(tool.port_text(1), c.port_box);
-    for (int n = 1; n <= 2; ++n) EXPECT_EQ(modems_.has_upload(1, n), n <= c.uploads) << n;
+    for (int n = 1; n <= 2; ++n) EXPECT_EQ(modems_.has_upload(1, n), n <= c.uploads || (n == 1 && c.cut_after)) << n;
+    if (c.cut_after) {
+      EXPECT_EQ(modems_.upload(1, 1), payload.boot_hex.substr(0, c.cut_after));
+    }
     if (c.uploads >= 1) {
       EXPECT_EQ(modems_.upload(1, 1), payload.boot_hex);
     }
