@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -32,6 +33,14 @@ inline Response random_response(uint16_t channels, uint32_t rate, size_t frames,
 }
 
 inline std::string temp_path(const std::string& name) { return testing::TempDir() + "cathedra_" + name; }
+
+// Any bytes, none included, as a file.
+inline bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
 
 inline std::string write_response(const std::string& name, const Response& r) {
   const std::string path = temp_path(name);

@@ -28,7 +28,7 @@ std::vector<uint8_t> fixture() {
 
 // Prepares from `bytes` in every stream format and runs a few blocks when it is ready.
 void exercise(const std::vector<uint8_t>& bytes, const std::string& path) {
-  ASSERT_TRUE(wavtest::write_file(path, bytes));
+  ASSERT_TRUE(write_bytes(path, bytes));
   for (int half : {0, 1}) {
     ReverbSettings s;
     s.file1 = path;
