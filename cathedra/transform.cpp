@@ -13,20 +13,33 @@ constexpr std::align_val_t kBufferAlignment{64};
 // the first-level cache; larger ones take their two outer stages in one pass and recurse.
 constexpr size_t kCacheBlock = 4096;
 
-// Four complex values held split: real parts in one register, imaginary parts in the other.
-// Splitting costs two shuffles per four values on load and on store and none in between, so two
-// or three stages run on the registers without any shuffle in the butterflies.
+// Four complex values held split: real parts in one register, imaginary parts in the other, so
+// the butterflies need no shuffles.
 struct Quad {
   __m128 r, i;
 };
 
+// Between its first and its last pass a transform keeps the buffer in a blocked layout: each run
+// of four complex values x[4b .. 4b+3] is stored as its four real parts, then its four imaginary
+// parts, exactly as a Quad holds them. Only the first pass reads and the last pass writes the
+// interleaved (re, im) layout of the engine's buffers.
+enum Layout : bool { blocked = false, interleaved = true };
+
+template <Layout L>
 inline Quad load4(const Complex* p) {
   const __m128 lo = _mm_loadu_ps(&p[0].re), hi = _mm_loadu_ps(&p[2].re);
+  if constexpr (L == blocked) return {lo, hi};
   return {_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))};
 }
+template <Layout L>
 inline void store4(Complex* p, Quad v) {
-  _mm_storeu_ps(&p[0].re, _mm_unpacklo_ps(v.r, v.i));
-  _mm_storeu_ps(&p[2].re, _mm_unpackhi_ps(v.r, v.i));
+  if constexpr (L == blocked) {
+    _mm_storeu_ps(&p[0].re, v.r);
+    _mm_storeu_ps(&p[2].re, v.i);
+  } else {
+    _mm_storeu_ps(&p[0].re, _mm_unpacklo_ps(v.r, v.i));
+    _mm_storeu_ps(&p[2].re, _mm_unpackhi_ps(v.r, v.i));
+  }
 }
 inline Quad twiddles4(const float* re, const float* im) { return {_mm_loadu_ps(re), _mm_loadu_ps(im)}; }
 
@@ -75,19 +88,21 @@ inline Quad span2_twiddles(const TransformTables& t) {
 // ---- forward (decimation in frequency) ----
 
 // Stages of span h and h/2 over groups of 2h values (h/2 >= 4).
+template <Layout In, Layout Out>
 void dif_two_stages(Complex* x, size_t count, size_t h, const TransformTables& t) {
   const size_t q = h / 2;
   const float *hr = t.stage_re(h), *hi = t.stage_im(h), *qr = t.stage_re(q), *qi = t.stage_im(q);
   for (Complex* g = x; g != x + count; g += 2 * h) {
     for (size_t j = 0; j < q; j += 4) {
-      const Quad a = load4(g + j), b = load4(g + j + q), c = load4(g + j + h), d = load4(g + j + h + q);
+      const Quad a = load4<In>(g + j), b = load4<In>(g + j + q), c = load4<In>(g + j + h),
+                 d = load4<In>(g + j + h + q);
       const Quad a1 = a + c, c1 = (a - c) * twiddles4(hr + j, hi + j);
       const Quad b1 = b + d, d1 = (b - d) * twiddles4(hr + j + q, hi + j + q);
       const Quad wq = twiddles4(qr + j, qi + j);
-      store4(g + j, a1 + b1);
-      store4(g + j + q, (a1 - b1) * wq);
-      store4(g + j + h, c1 + d1);
-      store4(g + j + h + q, (c1 - d1) * wq);
+      store4<Out>(g + j, a1 + b1);
+      store4<Out>(g + j + q, (a1 - b1) * wq);
+      store4<Out>(g + j + h, c1 + d1);
+      store4<Out>(g + j + h + q, (c1 - d1) * wq);
     }
   }
 }
@@ -99,21 +114,24 @@ inline Quad dif_span2_and_pairs(Quad u, Quad w2, __m128 upper) {
 }
 
 // Spans 2 and 1 on groups of four values.
+template <Layout In>
 void dif_last_two_stages(Complex* x, size_t count, const TransformTables& t) {
   const Quad w2 = span2_twiddles(t);
   const __m128 upper = lane_mask(false, false, true, true);
-  for (size_t i = 0; i < count; i += 4) store4(x + i, dif_span2_and_pairs(load4(x + i), w2, upper));
+  for (size_t i = 0; i < count; i += 4)
+    store4<interleaved>(x + i, dif_span2_and_pairs(load4<In>(x + i), w2, upper));
 }
 
 // Spans 4, 2 and 1 on groups of eight values.
+template <Layout In>
 void dif_last_three_stages(Complex* x, size_t count, const TransformTables& t) {
   const Quad w4 = twiddles4(t.stage_re(4), t.stage_im(4));
   const Quad w2 = span2_twiddles(t);
   const __m128 upper = lane_mask(false, false, true, true);
   for (size_t i = 0; i < count; i += 8) {
-    const Quad a = load4(x + i), b = load4(x + i + 4);
-    store4(x + i, dif_span2_and_pairs(a + b, w2, upper));
-    store4(x + i + 4, dif_span2_and_pairs((a - b) * w4, w2, upper));
+    const Quad a = load4<In>(x + i), b = load4<In>(x + i + 4);
+    store4<interleaved>(x + i, dif_span2_and_pairs(a + b, w2, upper));
+    store4<interleaved>(x + i + 4, dif_span2_and_pairs((a - b) * w4, w2, upper));
   }
 }
 
@@ -123,28 +141,42 @@ void dif_pair_stage(Complex* x) {
   x[1] = {a.re - b.re, a.im - b.im};
 }
 
+// The last stages of a block, from span h (4 or 2) down to the pair stage; they leave the
+// values interleaved.
+template <Layout In>
+void dif_last_stages(Complex* x, size_t m, size_t h, const TransformTables& t) {
+  if (h == 4)
+    dif_last_three_stages<In>(x, m, t);
+  else
+    dif_last_two_stages<In>(x, m, t);
+}
+
 // All stages of a block of m values, from span m/2 down to the pair stage.
+template <Layout In>
 void dif_block(Complex* x, size_t m, const TransformTables& t) {
   if (m == 2) {
     dif_pair_stage(x);
     return;
   }
   size_t h = m / 2;
-  for (; h >= 8; h /= 4) dif_two_stages(x, m, h, t);
-  if (h == 4)
-    dif_last_three_stages(x, m, t);
-  else
-    dif_last_two_stages(x, m, t);
-}
-
-void dif_recursive(Complex* x, size_t m, const TransformTables& t) {
-  if (m <= kCacheBlock) {
-    dif_block(x, m, t);
+  if (h < 8) {
+    dif_last_stages<In>(x, m, h, t);
     return;
   }
-  dif_two_stages(x, m, m / 2, t);
+  dif_two_stages<In, blocked>(x, m, h, t);
+  for (h /= 4; h >= 8; h /= 4) dif_two_stages<blocked, blocked>(x, m, h, t);
+  dif_last_stages<blocked>(x, m, h, t);
+}
+
+template <Layout In>
+void dif_recursive(Complex* x, size_t m, const TransformTables& t) {
+  if (m <= kCacheBlock) {
+    dif_block<In>(x, m, t);
+    return;
+  }
+  dif_two_stages<In, blocked>(x, m, m / 2, t);
   const size_t quarter = m / 4;
-  for (size_t i = 0; i < 4; ++i) dif_recursive(x + i * quarter, quarter, t);
+  for (size_t i = 0; i < 4; ++i) dif_recursive<blocked>(x + i * quarter, quarter, t);
 }
 
 // ---- inverse (decimation in time) ----
@@ -157,72 +189,80 @@ inline Quad dit_pairs_and_span2(Quad u, Quad w2) {
 }
 
 // Spans 1 and 2 on groups of four values.
+template <Layout Out>
 void dit_first_two_stages(Complex* x, size_t count, const TransformTables& t) {
   const Quad w2 = span2_twiddles(t);
-  for (size_t i = 0; i < count; i += 4) store4(x + i, dit_pairs_and_span2(load4(x + i), w2));
+  for (size_t i = 0; i < count; i += 4) store4<Out>(x + i, dit_pairs_and_span2(load4<interleaved>(x + i), w2));
 }
 
 // Spans 1, 2 and 4 on groups of eight values.
+template <Layout Out>
 void dit_first_three_stages(Complex* x, size_t count, const TransformTables& t) {
   const Quad w2 = span2_twiddles(t);
   const Quad w4 = twiddles4(t.stage_re(4), t.stage_im(4));
   for (size_t i = 0; i < count; i += 8) {
-    const Quad a = dit_pairs_and_span2(load4(x + i), w2);
-    const Quad tb = dit_pairs_and_span2(load4(x + i + 4), w2) * w4;
-    store4(x + i + 4, a - tb);
-    store4(x + i, a + tb);
+    const Quad a = dit_pairs_and_span2(load4<interleaved>(x + i), w2);
+    const Quad tb = dit_pairs_and_span2(load4<interleaved>(x + i + 4), w2) * w4;
+    store4<Out>(x + i + 4, a - tb);
+    store4<Out>(x + i, a + tb);
   }
 }
 
 // Stages of span h and 2h over groups of 4h values (h >= 4).
+template <Layout In, Layout Out>
 void dit_two_stages(Complex* x, size_t count, size_t h, const TransformTables& t) {
   const float *hr = t.stage_re(h), *hi = t.stage_im(h), *dr = t.stage_re(2 * h), *di = t.stage_im(2 * h);
   for (Complex* g = x; g != x + count; g += 4 * h) {
     for (size_t j = 0; j < h; j += 4) {
-      const Quad a = load4(g + j), b = load4(g + j + h), c = load4(g + j + 2 * h), d = load4(g + j + 3 * h);
+      const Quad a = load4<In>(g + j), b = load4<In>(g + j + h), c = load4<In>(g + j + 2 * h),
+                 d = load4<In>(g + j + 3 * h);
       const Quad wj = twiddles4(hr + j, hi + j);
       const Quad tb = b * wj;
       const Quad b1 = a - tb, a1 = a + tb;
       const Quad td = d * wj;
       const Quad d1 = c - td, c1 = c + td;
       const Quad tc = c1 * twiddles4(dr + j, di + j);
-      store4(g + j + 2 * h, a1 - tc);
-      store4(g + j, a1 + tc);
+      store4<Out>(g + j + 2 * h, a1 - tc);
+      store4<Out>(g + j, a1 + tc);
       const Quad t2 = d1 * twiddles4(dr + j + h, di + j + h);
-      store4(g + j + 3 * h, b1 - t2);
-      store4(g + j + h, b1 + t2);
+      store4<Out>(g + j + 3 * h, b1 - t2);
+      store4<Out>(g + j + h, b1 + t2);
     }
   }
 }
 
-// All stages of a block of m values, from the pair stage up to span m/2.
+// All stages of a block of m values, from the pair stage up to span m/2. The first pass reads the
+// interleaved values.
+template <Layout Out>
 void dit_block(Complex* x, size_t m, const TransformTables& t) {
   if (m == 2) {
     dif_pair_stage(x);  // the pair stage is the same in both directions
     return;
   }
-  // An odd number of stages starts with three in one pass, so the rest pair up.
-  size_t h;
   size_t stages = 0;
   for (size_t s = m; s > 1; s /= 2) ++stages;
-  if (stages % 2 == 1) {
-    dit_first_three_stages(x, m, t);
-    h = 8;
-  } else {
-    dit_first_two_stages(x, m, t);
-    h = 4;
-  }
-  for (; h < m; h *= 4) dit_two_stages(x, m, h, t);
+  // An odd number of stages starts with three in one pass, so the rest pair up.
+  const size_t first = stages % 2 == 1 ? 3 : 2;
+  const bool alone = stages == first;
+  if (first == 3)
+    alone ? dit_first_three_stages<Out>(x, m, t) : dit_first_three_stages<blocked>(x, m, t);
+  else
+    alone ? dit_first_two_stages<Out>(x, m, t) : dit_first_two_stages<blocked>(x, m, t);
+  if (alone) return;
+  size_t h = size_t{1} << first;
+  for (; 4 * h < m; h *= 4) dit_two_stages<blocked, blocked>(x, m, h, t);
+  dit_two_stages<blocked, Out>(x, m, h, t);
 }
 
+template <Layout Out>
 void dit_recursive(Complex* x, size_t m, const TransformTables& t) {
   if (m <= kCacheBlock) {
-    dit_block(x, m, t);
+    dit_block<Out>(x, m, t);
     return;
   }
   const size_t quarter = m / 4;
-  for (size_t i = 0; i < 4; ++i) dit_recursive(x + i * quarter, quarter, t);
-  dit_two_stages(x, m, quarter, t);
+  for (size_t i = 0; i < 4; ++i) dit_recursive<blocked>(x + i * quarter, quarter, t);
+  dit_two_stages<blocked, Out>(x, m, quarter, t);
 }
 
 }  // namespace
@@ -261,6 +301,10 @@ bool TransformTables::create(size_t n) {
   return true;
 }
 
-void forward_transform(Complex* x, const TransformTables& tables) { dif_recursive(x, tables.size(), tables); }
+void forward_transform(Complex* x, const TransformTables& tables) {
+  dif_recursive<interleaved>(x, tables.size(), tables);
+}
 
-void inverse_transform(Complex* x, const TransformTables& tables) { dit_recursive(x, tables.size(), tables); }
+void inverse_transform(Complex* x, const TransformTables& tables) {
+  dit_recursive<interleaved>(x, tables.size(), tables);
+}
