@@ -406,7 +406,7 @@ void ConvolutionEngine::adopt_pending() {
   }
 }
 
-void ConvolutionEngine::prepare_in_process(StreamFormat) {
+void ConvolutionEngine::prepare_in_process() {
   apply_request_.store(false);
   if (ready_.load()) {
     if (!check_pending_.load()) {
@@ -445,7 +445,7 @@ void ConvolutionEngine::process(int16_t* samples, int frames, int channels, int 
                                 bool with_dry) {
   const StreamFormat format{sample_rate, channels};
   if (apply_request_.load() || check_pending_.load()) {
-    prepare_in_process(format);
+    prepare_in_process();
     apply_request_.store(false);
   }
   if (error_countdown_ > 0) --error_countdown_;

@@ -128,7 +128,7 @@ class ConvolutionEngine {
   const PreparedConvolution* current() const { return current_.get(); }
 
  private:
-  void prepare_in_process(StreamFormat format);
+  void prepare_in_process();
   void adopt_pending();
   void play_error_tone(int16_t* samples, int frames, int channels, int sample_rate) const;
 
