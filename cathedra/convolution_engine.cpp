@@ -407,7 +407,6 @@ void ConvolutionEngine::adopt_pending() {
 }
 
 void ConvolutionEngine::prepare_in_process() {
-  apply_request_.store(false);
   if (ready_.load()) {
     if (!check_pending_.load()) {
       check_pending_.store(true);
@@ -444,10 +443,9 @@ void ConvolutionEngine::play_error_tone(int16_t* samples, int frames, int channe
 void ConvolutionEngine::process(int16_t* samples, int frames, int channels, int sample_rate, float mix_factor,
                                 bool with_dry) {
   const StreamFormat format{sample_rate, channels};
-  if (apply_request_.load() || check_pending_.load()) {
-    prepare_in_process();
-    apply_request_.store(false);
-  }
+  // The request is taken in one step, so an Apply arriving during this call is kept for the next.
+  const bool applied = apply_request_.exchange(false);
+  if (applied || check_pending_.load()) prepare_in_process();
   if (error_countdown_ > 0) --error_countdown_;
   if (load_error_ || error_countdown_ == 1) {
     load_error_ = false;
