@@ -92,6 +92,18 @@ void Reverb::process(const float* mono, float* __restrict left, float* __restric
   std::fill(wet, wet + frames, 0.0f);
   for (DelayLine& comb : combs_) run_comb(comb, mono, wet, frames);
   for (int i = 0; i < 3; ++i) run_all_pass(all_passes_[i], wet, frames);
+  // A decay above 1 lets the tail grow until the output clips; once it overflows to infinity
+  // the lines (and the averaging memory, which no start resets) would hold NaN for ever and
+  // the output would stay stuck at full scale even after the decay is turned down. So an
+  // overflowed network starts again from silence.
+  float overflow = 0.0f;
+  for (int i = 0; i < frames; ++i) overflow += wet[i] - wet[i];  // 0 unless inf or NaN
+  if (overflow != 0.0f) {
+    for (DelayLine& line : combs_) line.clear();
+    for (DelayLine& line : all_passes_) line.clear();
+    average_memory_ = 0.0f;
+    std::fill(wet, wet + frames, 0.0f);
+  }
   for (int i = 0; i < frames; ++i) {
     const float unfiltered = wet[i];
     wet[i] = static_cast<float>(average_new_ * unfiltered + average_old_ * average_memory_);

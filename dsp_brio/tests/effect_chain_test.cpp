@@ -298,3 +298,54 @@ TEST(BrioChainInPlugin, StartPlacesTheHeadsForTheWorkingSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// The block is written by another program and nobody checks its ranges: any values at all, and
+// any sample rate the host may report, must leave the chain running and its memory bounded.
+TEST(BrioChainInPlugin, ArbitraryBlockValuesAndRatesNeverBreakTheChain) {
+  uint32_t seed = 2024;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  const int32_t extremes[] = {0, 1, -1, INT32_MIN, INT32_MAX, 16777216, 8388608, 1 << 30, -(1 << 30)};
+  const int rates[] = {44100, 0, -44100, 1, 8000, 96000, 400000, INT32_MAX};
+  PluginRig rig;
+  std::vector<int16_t> buf = noise(2 * 1000, 11, 32768);
+  for (int round = 0; round < 300; ++round) {
+    ParameterBlock& b = rig.block();
+    int32_t* fields = &b.SEAmount;
+    for (int f = 0; f < 13; ++f) {
+      const uint32_t r = next();
+      fields[f] = r % 3 == 0 ? extremes[(r >> 8) % 9] : r % 3 == 1 ? static_cast<int32_t>(r >> 16) : static_cast<int32_t>(r);
+    }
+    b.Bypass = 0;  // would skip everything
+    if (round % 10 == 0) {
+      std::vector<int16_t> none;
+      rig.plugin.process(none.data(), 0, 2);
+      rig.plugin.start(rates[(round / 10) % 8]);
+    }
+    const int channels = 1 + static_cast<int>(next() % 2);
+    rig.plugin.process(buf.data(), static_cast<int>(buf.size()) / channels, channels);
+  }
+  // Back on sane settings after a start, a quiet signal soon comes through without a single
+  // clip: nothing of the garbage (NaN in a line or in the averaging memory, which no start
+  // resets) keeps the output stuck. A huge value left in that memory dies away within a second.
+  rig.block() = remote_default_block();
+  std::vector<int16_t> none;
+  rig.plugin.process(none.data(), 0, 2);
+  rig.plugin.start(44100);
+  for (int i = 0; i < 250; ++i) {
+    std::vector<int16_t> quiet = noise(2 * 576, 3 + i, 3000);
+    rig.plugin.process(quiet.data(), 576, 2);
+  }
+  rig.block().ClipCount = 0;
+  for (int i = 0; i < 150; ++i) {
+    std::vector<int16_t> quiet = noise(2 * 576, 300 + i, 3000);
+    rig.plugin.process(quiet.data(), 576, 2);
+  }
+  EXPECT_EQ(rig.block().ClipCount, 0);
+}
+
+}  // namespace

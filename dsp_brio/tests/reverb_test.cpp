@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "dsp_brio/parameter_block.h"
@@ -123,6 +124,31 @@ TEST(Reverb, StartEmptiesEveryLineButKeepsTheAveragingMemory) {
   EXPECT_NE(left[0], 0.0f);
   for (int i = 1; i < 59; ++i) EXPECT_EQ(left[i], 0.0f) << i;
   EXPECT_NE(left[59], 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Reverb, AnOverflowedTailStartsAgainFromSilenceInsteadOfStickingAtNaN) {
+  Reverb r;
+  r.update(reverb_settings(16384, 16384));  // feedback above 1
+  float loud[64], left[64] = {}, right[64] = {};
+  std::fill(loud, loud + 64, 3e38f);
+  r.process(loud, left, right, 64);
+  float silence[64] = {};
+  for (int slice = 0; slice < 200; ++slice) {
+    std::fill(left, left + 64, 0.0f);
+    std::fill(right, right + 64, 0.0f);
+    r.process(silence, left, right, 64);
+    for (int i = 0; i < 64; ++i) ASSERT_TRUE(std::isfinite(left[i])) << slice;
+  }
+  for (int i = 0; i < 6; ++i)
+    for (float v : r.comb(i).buffer) ASSERT_TRUE(std::isfinite(v)) << "comb " << i;
+  // Fed a normal signal again, the reverb works as before.
+  r.update(reverb_settings(16384, 8192));
+  const Response resp = impulse_response(r, 1500);
+  EXPECT_FLOAT_EQ(resp.left[1433], 0.5f * 0.7f * 0.7f * 0.7f * 0.7f);
 }
 
 }  // namespace
