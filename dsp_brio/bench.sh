@@ -25,22 +25,29 @@ plugin_copy defaults
 # shellcheck disable=SC2086
 plugin_copy every $EVERY_SECTION
 
+# The machine is shared, so every figure is the best of three runs: the least disturbed one
+# comes closest to what one core can do.
 wine_factor() { # plugin dir
-  standin render --stats --dsp "$1/dsp_brio.dll" clip60.wav "out_$1.wav" | tr -d '\r' |
-    sed -n 's/^realtime x\([0-9.]*\)$/\1/p'
+  local run
+  for run in 1 2 3; do
+    standin render --stats --dsp "$1/dsp_brio.dll" clip60.wav "out_$1.wav" | tr -d '\r' |
+      sed -n 's/^realtime x\([0-9.]*\)$/\1/p'
+  done | sort -g | tail -1
 }
 
 native_factor() { # benchmark name
-  "$NATIVE/dsp_brio/bench_brio" --benchmark_filter="$1" --benchmark_min_time=3 --benchmark_format=csv 2>/dev/null |
-    awk -F, -v name="$1" 'index($1, name) { print $NF + 0 }' | head -1
+  "$NATIVE/dsp_brio/bench_brio" --benchmark_filter="$1" --benchmark_repetitions=3 --benchmark_format=csv 2>/dev/null |
+    awk -F, -v name="$1" 'index($1, name) && !/_(mean|median|stddev|cv)"/ { print $NF + 0 }' | sort -g | tail -1
 }
 
 # SoX's chain: remix as the enhancer (k = 0.5), pitch +100 cents, reverb, -3.77 dB, dither.
 sox_factor() {
-  local t
-  t=$( { TIMEFORMAT='%3U %3S'; time sox -q clip60.wav sox_out.wav remix 1v1,2v0.5 2v1,1v0.5 pitch 100 reverb \
-    gain -3.77 dither >/dev/null 2>&1; } 2>&1 | awk '{ print $1 + $2 }')
-  awk -v t="$t" 'BEGIN { printf "%.1f", 60 / t }'
+  local run t
+  for run in 1 2 3; do
+    t=$( { TIMEFORMAT='%3U %3S'; time sox -q clip60.wav sox_out.wav remix 1v1,2v0.5 2v1,1v0.5 pitch 100 reverb \
+      gain -3.77 dither >/dev/null 2>&1; } 2>&1 | awk '{ print $1 + $2 }')
+    awk -v t="$t" 'BEGIN { printf "%.1f\n", 60 / t }'
+  done | sort -g | tail -1
 }
 
 native_a=$(native_factor BM_BrioDefaults)
