@@ -51,6 +51,22 @@ void run_all_pass(DelayLine& line, float* __restrict y_all, int frames) {
   }
 }
 
+void run_six_combs(float* __restrict b0, float* __restrict b1, float* __restrict b2, float* __restrict b3,
+                   float* __restrict b4, float* __restrict b5, const float* c, const float* __restrict x,
+                   float* __restrict y, int frames) {
+  const float c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3], c4 = c[4], c5 = c[5];
+  for (int i = 0; i < frames; ++i) {
+    const float d0 = b0[i], d1 = b1[i], d2 = b2[i], d3 = b3[i], d4 = b4[i], d5 = b5[i];
+    y[i] = y[i] + d0 + d1 + d2 + d3 + d4 + d5;
+    b0[i] = x[i] + c0 * d0;
+    b1[i] = x[i] + c1 * d1;
+    b2[i] = x[i] + c2 * d2;
+    b3[i] = x[i] + c3 * d3;
+    b4[i] = x[i] + c4 * d4;
+    b5[i] = x[i] + c5 * d5;
+  }
+}
+
 }  // namespace
 
 void DelayLine::clear() {
@@ -87,10 +103,32 @@ void Reverb::update(const ParameterBlock& s) {
   inverted_ = s.RVBInv != 0;
 }
 
+// The six combs add into the wet buffer one after the other. In most slices no comb wraps, and
+// then all six run in one loop, adding in the same order, which saves reloading the wet buffer.
+void Reverb::run_combs(const float* mono, float* wet, int frames) {
+  bool wraps = false;
+  for (const DelayLine& c : combs_) wraps |= c.position + frames > c.length;
+  if (wraps) {
+    for (DelayLine& comb : combs_) run_comb(comb, mono, wet, frames);
+    return;
+  }
+  float* b[kCombs];
+  float c[kCombs];
+  for (int k = 0; k < kCombs; ++k) {
+    b[k] = combs_[k].buffer.data() + combs_[k].position;
+    c[k] = combs_[k].coefficient;
+  }
+  run_six_combs(b[0], b[1], b[2], b[3], b[4], b[5], c, mono, wet, frames);
+  for (DelayLine& c : combs_) {
+    c.position += frames;
+    if (c.position == c.length) c.position = 0;
+  }
+}
+
 void Reverb::process(const float* mono, float* __restrict left, float* __restrict right, int frames) {
   float wet[kMaxSlice];
   std::fill(wet, wet + frames, 0.0f);
-  for (DelayLine& comb : combs_) run_comb(comb, mono, wet, frames);
+  run_combs(mono, wet, frames);
   for (int i = 0; i < 3; ++i) run_all_pass(all_passes_[i], wet, frames);
   // A decay above 1 lets the tail grow until the output clips; once it overflows to infinity
   // the lines (and the averaging memory, which no start resets) would hold NaN for ever and

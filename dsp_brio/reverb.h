@@ -44,6 +44,8 @@ class Reverb {
   double gain() const { return gain_; }
 
  private:
+  void run_combs(const float* mono, float* wet, int frames);
+
   std::vector<DelayLine> combs_;
   std::vector<DelayLine> all_passes_;
   double average_new_ = 0.5, average_old_ = 0.5;
