@@ -74,7 +74,7 @@ inline __m128 sign_mask(bool l0, bool l1, bool l2, bool l3) {
 inline Quad pair_stage(Quad u) {
   return lanes<_MM_SHUFFLE(2, 2, 0, 0)>(u) + flip(lanes<_MM_SHUFFLE(3, 3, 1, 1)>(u), sign_mask(false, true, false, true));
 }
-// Within one Quad: (u0 + u2, u1 + u3, u2 - u0... ) as (sum, sum, difference, difference).
+// Within one Quad: (u0 + u2, u1 + u3, u0 - u2, u1 - u3).
 inline Quad sums_and_differences_of_halves(Quad u) {
   return lanes<_MM_SHUFFLE(1, 0, 1, 0)>(u) + flip(lanes<_MM_SHUFFLE(3, 2, 3, 2)>(u), sign_mask(false, false, true, true));
 }
