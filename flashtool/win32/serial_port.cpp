@@ -57,6 +57,7 @@ void Win32SerialPort::close() {
     handle_ = INVALID_HANDLE_VALUE;
   }
   pending_.clear();
+  outgoing_.clear();
 }
 
 void Win32SerialPort::set_speed(int bits_per_second) {
@@ -65,22 +66,31 @@ void Win32SerialPort::set_speed(int bits_per_second) {
 }
 
 long Win32SerialPort::write_some(const char* data, size_t size) {
-  if (!is_open()) return -1;
+  if (!is_open() || !flush_outgoing()) return -1;
+  if (!outgoing_.empty()) return 0;
   DWORD written = 0;
   if (!WriteFile(handle_, data, static_cast<DWORD>(size), &written, nullptr)) return -1;
   return static_cast<long>(written);
 }
 
-void Win32SerialPort::send(std::string_view bytes) {
-  // Commands are a few bytes; give flow control up to two seconds to let them through. A modem that
-  // keeps CTS down longer simply does not answer, which the waiting side reports.
-  const DWORD start = GetTickCount();
-  size_t done = 0;
-  while (done < bytes.size() && GetTickCount() - start < 2000) {
-    const long n = write_some(bytes.data() + done, bytes.size() - done);
-    if (n < 0) return;
-    done += static_cast<size_t>(n);
+bool Win32SerialPort::flush_outgoing() {
+  if (outgoing_.empty()) return true;
+  DWORD written = 0;
+  if (!WriteFile(handle_, outgoing_.data(), static_cast<DWORD>(outgoing_.size()), &written, nullptr)) {
+    outgoing_.clear();
+    return false;
   }
+  outgoing_.erase(0, written);
+  return true;
+}
+
+void Win32SerialPort::send(std::string_view bytes) {
+  // Like a driver's output buffer: what flow control holds back leaves later, from the reads of the
+  // waiting side, so the window never stalls on a modem that keeps CTS down.
+  if (!is_open()) return;
+  if (outgoing_.size() + bytes.size() > kBufferSize) return;  // a full output buffer drops the command
+  outgoing_.append(bytes);
+  flush_outgoing();
 }
 
 void Win32SerialPort::fill_pending() {
@@ -95,11 +105,13 @@ void Win32SerialPort::fill_pending() {
 }
 
 size_t Win32SerialPort::available() {
+  if (is_open()) flush_outgoing();
   if (pending_.size() < kBufferSize) fill_pending();
   return pending_.size();
 }
 
 size_t Win32SerialPort::receive(char* out, size_t max) {
+  if (is_open()) flush_outgoing();
   if (max == 0) return 0;
   size_t taken = std::min(max, pending_.size());
   if (taken > 0) {

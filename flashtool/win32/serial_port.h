@@ -33,14 +33,18 @@ class Win32SerialPort : public SerialLine {
   // Bytes received and not yet taken (reads what the driver holds, without blocking).
   size_t available();
   // One write of at most `size` bytes within the write time-out: the number of bytes the driver took
-  // (0 while flow control holds the line), or -1 when the port failed or is closed.
+  // (0 while flow control holds the line), or -1 when the port failed or is closed. Queued command
+  // bytes go first.
   long write_some(const char* data, size_t size);
 
  private:
   bool apply_settings();
   void fill_pending();
+  // Hands queued command bytes to the driver, waiting at most one write time-out; false on a failure.
+  bool flush_outgoing();
 
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   int speed_ = 115200;
-  std::string pending_;  // read ahead by available(), handed out first by receive()
+  std::string pending_;   // read ahead by available(), handed out first by receive()
+  std::string outgoing_;  // command bytes held back by flow control, sent before anything else
 };

@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
 """Runs flashtool's end-to-end test program under Wine with simulated modems on COM1..COM4.
 
-Wine maps COM1..COM4 (registry key HKLM\\Software\\Wine\\Ports) to four fixed links in the work folder;
-the prefix's wine server is restarted once when the mapping changes, and a persistent one is left
-running afterwards. While the test program runs, this script serves its requests for modems: the
+Wine maps COM1..COM4 (registry key HKLM\\Software\\Wine\\Ports and the prefix's device links) to four
+fixed links in the work folder. While the test program runs, this script serves its requests for modems: the
 program writes control/request.txt (one line per port: "port<TAB>scenario<TAB>modemsim args..."),
 this script stops the running simulators, starts the requested ones on the links (a port without a
 simulator has a link to nowhere) and answers with control/ready.txt. The simulators record what they
@@ -16,6 +15,9 @@ import signal
 import subprocess
 import sys
 import time
+
+
+SKIPPED = 77  # CTest's SKIP_RETURN_CODE for this test
 
 
 def windows_path(path):
@@ -87,13 +89,20 @@ class Modems:
 
 
 def map_ports(work, env):
-    """Points COM1..COM4 at the links; restarts the wine server only when the mapping changes."""
+    """Points COM1..COM4 at the links.
+
+    The registry values make the mapping survive a restart of the prefix (its mount manager rebuilds the
+    device links from them); the device links themselves are set here as well, so the running wine
+    server, which other tests share, need not be restarted.
+    """
     dosdevices = os.path.join(env["WINEPREFIX"], "dosdevices")
     wanted = {port: os.path.join(work, "com%d" % port) for port in range(1, 5)}
 
+    def device(port):
+        return os.path.join(dosdevices, "com%d" % port)
+
     def mapped():
-        return all(os.path.islink(os.path.join(dosdevices, "com%d" % p)) and
-                   os.readlink(os.path.join(dosdevices, "com%d" % p)) == wanted[p] for p in wanted)
+        return all(os.path.islink(device(p)) and os.readlink(device(p)) == wanted[p] for p in wanted)
 
     if mapped():
         return
@@ -102,15 +111,14 @@ def map_ports(work, env):
         f.write("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\n")
         for port, path in wanted.items():
             f.write('"COM%d"="%s"\n' % (port, path))
-    # Everything that may outlive this script (the persistent server, the prefix's services) must not hold
-    # on to the test runner's output pipes.
-    quiet = dict(env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    subprocess.run(["wine", "regedit", "/S", windows_path(reg)], check=True, timeout=120, **quiet)
-    subprocess.run(["wineserver", "-k"], timeout=60, **quiet)
-    subprocess.run(["wineserver", "-w"], timeout=60, **quiet)
-    subprocess.run(["wineserver", "-p"], check=True, timeout=60, **quiet)
-    # The device links are made when the prefix starts up again.
-    subprocess.run(["wine", "cmd", "/c", "rem"], timeout=120, **quiet)
+    # Nothing started here may hold on to the test runner's output pipes.
+    subprocess.run(["wine", "regedit", "/S", windows_path(reg)], env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=120)
+    os.makedirs(dosdevices, exist_ok=True)
+    for port, path in wanted.items():
+        if os.path.lexists(device(port)):
+            os.unlink(device(port))
+        os.symlink(path, device(port))
     if not mapped():
         raise RuntimeError("COM1..COM4 are not mapped in %s" % dosdevices)
 
@@ -130,8 +138,8 @@ def main():
     env["WINEDEBUG"] = "-all"
     env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
     if not env.get("DISPLAY"):
-        print("flashtool e2e: no X display (run it through ./run test)", file=sys.stderr)
-        return 1
+        print("flashtool e2e: no X display (run it through ./run test); skipped", file=sys.stderr)
+        return SKIPPED
 
     work = os.path.abspath(a.work)
     shutil.rmtree(os.path.join(work, "control"), ignore_errors=True)
