@@ -13,7 +13,6 @@ using namespace wine_test;
 namespace {
 
 std::string standin() { return quote(out_path("tools\\standin.exe")); }
-std::string probe_dir() { return std::getenv("PROBE_DIR") ? std::getenv("PROBE_DIR") : ""; }
 
 PcmClip clip_of(int channels, int frames) {
   PcmClip c;
