@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -160,7 +161,13 @@ int main(int argc, char** argv) {
   const std::string slave_path = slave_name;
   // Holding the terminal side open keeps the line alive (and its settings) while the PC closes and reopens
   // the port between exchanges; raw mode keeps the line discipline from echoing or translating anything.
-  const int slave = open(slave_path.c_str(), O_RDWR | O_NOCTTY);
+  // The line is made the controlling terminal of a session of our own: otherwise a session leader that
+  // opens the device for its clients (Wine's server does) would take it, and receive a hang-up signal
+  // whenever a simulated modem goes away.
+  setsid();
+  signal(SIGHUP, SIG_IGN);
+  const int slave = open(slave_path.c_str(), O_RDWR);
+  if (slave >= 0) ioctl(slave, TIOCSCTTY, 0);
   if (slave < 0 || !make_raw(slave) || !make_raw(master)) {
     std::perror("modemsim: terminal settings");
     return 1;
