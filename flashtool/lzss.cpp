@@ -1,6 +1,7 @@
 #include "lzss.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -50,24 +51,27 @@ Stop decode_items(DecoderState& st, const uint8_t*& ip, const uint8_t* iend, uin
     }
     out += length;
   };
-  constexpr ptrdiff_t kGroupInput = 1 + 8 * 2, kGroupOutput = 8 * kLzssMaxMatch;
+  // A group reads at most 17 bytes and writes at most 8 x 18, but a run of literals is copied
+  // eight bytes at a time, which may touch up to 8 bytes beyond either.
+  constexpr ptrdiff_t kGroupInput = 1 + 8 * 2 + 8, kGroupOutput = 8 * kLzssMaxMatch + 8;
   for (;;) {
     // Whole groups of eight items while input and room are plentiful: no per-item checks.
     while (st.items == 0 && iend - in >= kGroupInput && op_limit - out >= kGroupOutput) {
       unsigned flags = *in++;
-      if (flags == 0xff) {  // eight literals, common in the data part of HEX records
+      unsigned remaining = 8;
+      for (;;) {
+        // A run of literals (set flag bits) in one copy; the bits above the group are clear.
+        const unsigned literals = static_cast<unsigned>(std::countr_one(flags));
         std::memcpy(out, in, 8);
-        out += 8;
-        in += 8;
-        continue;
-      }
-      for (int k = 0; k < 8; ++k, flags >>= 1) {
-        if (flags & 1) {
-          *out++ = *in++;
-        } else {
-          copy_reference(out, in[0], in[1]);
-          in += 2;
-        }
+        out += literals;
+        in += literals;
+        flags >>= literals;
+        remaining -= literals;
+        if (remaining == 0) break;
+        copy_reference(out, in[0], in[1]);
+        in += 2;
+        flags >>= 1;
+        if (--remaining == 0) break;
       }
     }
     if (out >= op_limit) {
