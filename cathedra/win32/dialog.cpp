@@ -7,6 +7,7 @@
 #include <string>
 
 #include "resource.h"
+#include "win32common/wav_file_dialog.h"
 
 namespace {
 
@@ -26,20 +27,7 @@ INT_PTR CALLBACK about_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM) {
 
 // The system open dialog; false (and `path` unchanged) when cancelled.
 bool choose_response(HWND owner, std::string& path) {
-  char name[MAX_PATH] = "*.wav";
-  if (!path.empty() && path.size() < sizeof name) lstrcpynA(name, path.c_str(), sizeof name);
-  OPENFILENAMEA ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = "Wave files (*.wav)\0*.wav\0";
-  ofn.lpstrFile = name;
-  ofn.nMaxFile = sizeof name;
-  ofn.lpstrTitle = "Choose impulse response";
-  ofn.lpstrDefExt = "WAV";
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-  if (!GetOpenFileNameA(&ofn)) return false;
-  path = name;
-  return true;
+  return ask_wav_file(owner, "Choose impulse response", WavDialogKind::Open, path);
 }
 
 void show_names(HWND dialog, const ReverbSettings& s) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "resource.h"
+#include "win32common/wav_file_dialog.h"
 #include "zandor/pad_readouts.h"
 #include "zandor/pad_settings.h"
 
@@ -112,36 +113,17 @@ void choose_sample(HWND dialog, int slot) {
   PadEngine& engine = *context_of(dialog).engine;
   char title[32];
   std::snprintf(title, sizeof title, "Choose sample %c", slot_key(slot));
-  char file[MAX_PATH] = "*.wav";
-  const std::string current = engine.slot_path(slot);
-  if (!current.empty() && current.size() < sizeof file) lstrcpynA(file, current.c_str(), sizeof file);
-  OPENFILENAMEA ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = dialog;
-  ofn.lpstrFilter = "Wave files (*.wav)\0*.wav\0";
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = sizeof file;
-  ofn.lpstrTitle = title;
-  ofn.lpstrDefExt = "WAV";
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-  if (GetOpenFileNameA(&ofn)) engine.set_slot_path(slot, file);
+  std::string file = engine.slot_path(slot);
+  if (ask_wav_file(dialog, title, WavDialogKind::Open, file)) engine.set_slot_path(slot, file);
 }
 
 void save_recording(HWND dialog) {
   PadEngine& engine = *context_of(dialog).engine;
   if (engine.recorder_state() == RecorderState::Recording) return;
-  char file[MAX_PATH] = "*.wav";
-  OPENFILENAMEA ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = dialog;
-  ofn.lpstrFilter = "Wave files (*.wav)\0*.wav\0";
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = sizeof file;
-  ofn.lpstrTitle = "Save as";
-  ofn.lpstrDefExt = "WAV";
-  ofn.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
   // An existing file is replaced without asking; a failed copy is not reported.
-  if (GetSaveFileNameA(&ofn)) CopyFileA(engine.record_path().c_str(), file, FALSE);
+  std::string file;
+  if (ask_wav_file(dialog, "Save as", WavDialogKind::Save, file))
+    CopyFileA(engine.record_path().c_str(), file.c_str(), FALSE);
 }
 
 INT_PTR CALLBACK about_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM) {
