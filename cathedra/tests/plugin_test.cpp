@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine_fixture.h"
+#include "cathedra/tests/stream_lag.h"
 
 namespace {
 
@@ -47,19 +48,6 @@ std::vector<int16_t> play(CathedraPlugin& plugin, int blocks, unsigned seed, std
   if (input) *input = s;
   for (int b = 0; b < blocks; ++b) plugin.process(s.data() + 576 * 2 * b, 576, 2, 44100);
   return s;
-}
-
-// Where the response's impulse sits, from the output of a stream of steady blocks: the lag at
-// which output and input correlate best (output = input * 0.5 delayed).
-long lag_of(const std::vector<int16_t>& in, const std::vector<int16_t>& out, size_t from) {
-  long best = -1;
-  double best_score = 0;
-  for (long lag = 0; lag < 200; ++lag) {
-    double score = 0;
-    for (size_t i = from; i < in.size() / 2; ++i) score += double(out[2 * i]) * in[2 * (i - static_cast<size_t>(lag))];
-    if (score > best_score) best_score = score, best = lag;
-  }
-  return best;
 }
 
 TEST(CathedraPlugin, ApplyRebuildsOnlyWhenMoreThanTheMixChanged) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cathedra/tests/stream_lag.h"
 #include "cathedra/win32/resource.h"
 #include "common/wav_file.h"
 #include "player_api/winamp_dsp.h"
@@ -72,18 +73,6 @@ std::vector<int16_t> noise(size_t frames, unsigned seed) {
   std::vector<int16_t> s(frames * 2);
   for (int16_t& v : s) v = static_cast<int16_t>(d(rng));
   return s;
-}
-
-// The lag at which the left output best matches the left input.
-long lag_of(const std::vector<int16_t>& in, const std::vector<int16_t>& out, size_t from) {
-  long best = -1;
-  double best_score = 0;
-  for (long lag = 0; lag < 200; ++lag) {
-    double score = 0;
-    for (size_t i = from; i < in.size() / 2; ++i) score += double(out[2 * i]) * in[2 * (i - static_cast<size_t>(lag))];
-    if (score > best_score) best_score = score, best = lag;
-  }
-  return best;
 }
 
 HWND wait_for_window(const char* caption) {
