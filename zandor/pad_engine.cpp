@@ -100,8 +100,9 @@ size_t StreamFile::append(const void* src, size_t bytes) {
 // ---------------------------------------------------------------------------------------------
 // Settings seen by one block, read once at its start.
 
-struct PadEngine::BlockSettings {
-  int volume, start, multiple, reverse, pingpong, delay, falloff, allow_8bit, mix_gain, samp_max;
+// The settings as one processing call sees them, taken once at its top, and the music gain in Q14.
+struct PadEngine::BlockSettings : PadSettings {
+  int mix_gain = 0;
 };
 
 PadEngine::PadEngine() {
@@ -505,16 +506,8 @@ void PadEngine::process(int16_t* samples, int frames, int channels, int rate) {
   if (work_.size() < needed) start(frames);  // the player grew its blocks after start
 
   BlockSettings s;
-  s.volume = get(PadParam::volume);
-  s.start = get(PadParam::start);
-  s.multiple = get(PadParam::multiple);
-  s.reverse = get(PadParam::reverse);
-  s.pingpong = get(PadParam::pingpong);
-  s.delay = get(PadParam::delay);
-  s.falloff = get(PadParam::falloff);
-  s.allow_8bit = get(PadParam::allow_8bit);
-  s.mix_gain = get(PadParam::mix_volume) * kUnity / 100;
-  s.samp_max = get(PadParam::samp_max);
+  static_cast<PadSettings&>(s) = settings();
+  s.mix_gain = s.mix_volume * kUnity / 100;
 
   recorder_step(samples, frames, channels, rate, s);
   if (!trigger_step(samples, frames, channels, rate, s)) return;
