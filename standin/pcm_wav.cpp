@@ -46,8 +46,12 @@ bool read_pcm_wav(std::FILE* f, PcmClip& clip, std::string& error) {
       if (!have_fmt) return fail(error, "data chunk before fmt chunk");
       if (size > kMaxDataBytes) return fail(error, "data chunk too large");
       const size_t frame_bytes = 2u * clip.channels;
-      std::vector<uint8_t> bytes(size);
-      const size_t got = std::fread(bytes.data(), 1, size, f);
+      // The size field is only a claim: hold no more than the file really has.
+      const long here = std::ftell(f);
+      if (here < 0) return fail(error, "cannot find the data chunk's position");
+      const uint32_t present = wav_bytes_in_file(f, static_cast<uint32_t>(here), size);
+      std::vector<uint8_t> bytes(present);
+      const size_t got = std::fread(bytes.data(), 1, present, f);
       const size_t frames = got / frame_bytes;  // a file cut short keeps its whole frames
       clip.samples.resize(frames * clip.channels);
       for (size_t i = 0; i < clip.samples.size(); ++i)
