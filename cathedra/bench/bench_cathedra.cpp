@@ -88,7 +88,7 @@ void BM_TransformVsFftw(benchmark::State& state) {
                        [&] { fftwf_execute(backward); },
                        [&] { forward_transform(ours.data(), tables, TransformKernel::sse2); },
                        [&] { inverse_transform(ours.data(), tables, TransformKernel::sse2); }},
-                      n, 30);
+                      n, 50);
     benchmark::DoNotOptimize(ours.data());
     benchmark::DoNotOptimize(theirs);
   }
