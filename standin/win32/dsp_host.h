@@ -20,6 +20,8 @@ class DspPlugin {
   WinampDSPModule* module() const { return module_; }
   HMODULE library() const { return library_; }
   const std::string& path() const { return path_; }
+  // Leaves the library mapped at destruction: for a plug-in whose code another thread may still run.
+  void keep_loaded() { library_ = nullptr; }
 
  private:
   std::string path_;

@@ -75,16 +75,33 @@ BOOL CALLBACK close_thread_window(HWND hwnd, LPARAM) {
 }
 
 // Ends configuration windows still open on their threads once the stream is over.
-void finish_config_threads(std::vector<HANDLE>& threads) {
+// False when one of them is still running after a generous wait: its plug-in's code is then still
+// in use, and the library must neither be told to quit nor be unloaded under it.
+bool finish_config_threads(std::vector<HANDLE>& threads) {
+  constexpr DWORD kCloseWaitMs = 120000;  // a slow (emulated) machine may take seconds to close a dialog
+  bool all_ended = true;
   for (HANDLE t : threads) {
-    for (int tries = 0; tries < 50 && WaitForSingleObject(t, 0) == WAIT_TIMEOUT; ++tries) {
+    const DWORD start = GetTickCount();
+    while (WaitForSingleObject(t, 0) == WAIT_TIMEOUT && GetTickCount() - start < kCloseWaitMs) {
       EnumThreadWindows(GetThreadId(t), close_thread_window, 0);
       pump_messages();
       WaitForSingleObject(t, 100);
     }
+    if (WaitForSingleObject(t, 0) == WAIT_TIMEOUT) all_ended = false;
     CloseHandle(t);
   }
   threads.clear();
+  return all_ended;
+}
+
+// Quits the plug-ins once no configuration thread runs in them any more.
+void end_plugins(std::vector<HANDLE>& config_threads, std::vector<std::unique_ptr<DspPlugin>>& plugins) {
+  if (finish_config_threads(config_threads)) {
+    for (auto& p : plugins) p->module()->quit(p->module());
+    return;
+  }
+  std::fprintf(stderr, "standin: a configuration window did not close; its plug-ins stay loaded until exit\n");
+  for (auto& p : plugins) p->keep_loaded();
 }
 
 int cmd_render(const RenderOptions& o) {
@@ -130,8 +147,7 @@ int cmd_render(const RenderOptions& o) {
       HANDLE t = CreateThread(nullptr, 0, config_thread, p->module(), 0, nullptr);
       if (!t) {
         std::fprintf(stderr, "standin: cannot start a configuration thread (error %lu)\n", GetLastError());
-        finish_config_threads(config_threads);
-        for (auto& q : plugins) q->module()->quit(q->module());
+        end_plugins(config_threads, plugins);
         DestroyWindow(player);
         return 1;
       }
@@ -180,8 +196,7 @@ int cmd_render(const RenderOptions& o) {
     }
   }
   const bool clicks_made = error.empty() && all_clicks_pressed(clicks, error);
-  finish_config_threads(config_threads);
-  for (auto& p : plugins) p->module()->quit(p->module());
+  end_plugins(config_threads, plugins);
   DestroyWindow(player);
   // A demo or test that asked for a press must not pass without it.
   if (!clicks_made) {

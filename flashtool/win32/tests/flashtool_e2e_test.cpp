@@ -441,12 +441,14 @@ TEST_F(FlashtoolE2E, FlashesBootAndMainCodeIntoTheOneIdentifiedModem) {
 
   tool.click(IDC_BUTTON2);
   // While the boot image waits for its upload, it is an unpacked, read-only, hidden HEX file dated
-  // from its archive.
+  // from its archive. The attributes come last, once the file is complete: wait for them.
+  const DWORD read_only_hidden = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
   WIN32_FILE_ATTRIBUTE_DATA boot_file{};
-  ASSERT_TRUE(wait_until([&] { return GetFileAttributesExA("c:\\~1~Z~6~X.$$$", GetFileExInfoStandard, &boot_file); },
-                         kPatienceMs));
-  EXPECT_EQ(boot_file.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
-            static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  wait_until([&] {
+    return GetFileAttributesExA("c:\\~1~Z~6~X.$$$", GetFileExInfoStandard, &boot_file) &&
+           (boot_file.dwFileAttributes & read_only_hidden) == read_only_hidden;
+  }, kPatienceMs);
+  EXPECT_EQ(boot_file.dwFileAttributes & read_only_hidden, read_only_hidden);
   FILETIME local;
   WORD dos_date = 0, dos_time = 0;
   FileTimeToLocalFileTime(&boot_file.ftLastWriteTime, &local);

@@ -1,6 +1,7 @@
 // A DSP plug-in that records how the host calls it, into "calls.log" beside itself, and inverts
 // the samples so that the rendered file shows it ran. PROBE_VERSION sets its header version;
-// PROBE_NO_EXPORT builds it without the export.
+// PROBE_NO_EXPORT builds it without the export; PROBE_SLOW_CLOSE_MS gives its configuration entry a
+// window that takes that long to close, as a dialog does on a slow machine.
 #include <windows.h>
 
 #include <cstdio>
@@ -20,7 +21,31 @@ void log_line(const char* fmt, int a = 0, int b = 0, int c = 0) {
   }
 }
 
+#ifndef PROBE_SLOW_CLOSE_MS
 void __cdecl probe_config(WinampDSPModule*) { log_line("config"); }
+#else
+LRESULT CALLBACK slow_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_CLOSE) {
+    Sleep(PROBE_SLOW_CLOSE_MS);
+    DestroyWindow(hwnd);
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+void __cdecl probe_config(WinampDSPModule* m) {
+  log_line("config");
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = slow_window_proc;
+  wc.hInstance = this_module();
+  wc.lpszClassName = "ProbeSlowConfig";
+  RegisterClassA(&wc);
+  CreateWindowA("ProbeSlowConfig", "Probe setup", WS_POPUP, 0, 0, 10, 10, m->parent, nullptr, this_module(), nullptr);
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+  log_line("config ended");
+}
+#endif
 int __cdecl probe_init(WinampDSPModule* m) {
   log_line("init parent=%d instance=%d", m->parent != nullptr, m->instance == this_module());
   return 0;

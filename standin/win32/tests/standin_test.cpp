@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "standin/pcm_wav.h"
@@ -84,6 +85,22 @@ TEST_F(ProbeFixture, ConfigOptionRunsTheConfigurationEntry) {
                                       quote(dir.file("in.wav")) + " " + quote(dir.file("out.wav")));
   ASSERT_EQ(r.exit_code, 0u) << r.output;
   EXPECT_NE(read_file(dir.file("calls.log")).find("config"), std::string::npos);
+}
+
+// A configuration window that is slow to close (seconds, as under emulation) is waited for: the
+// plug-in quits only after its configuration entry has returned, and is not unloaded under it.
+TEST_F(ProbeFixture, WaitsForASlowConfigurationWindowBeforeQuitting) {
+  const std::string probe = dll("probe_slow_close.dll");
+  ASSERT_TRUE(write_pcm_wav_file(dir.file("in.wav"), clip_of(2, 10)));
+  const ProcessResult r = run_process(standin() + " render --config --dsp " + quote(probe) + " " +
+                                      quote(dir.file("in.wav")) + " " + quote(dir.file("out.wav")));
+  ASSERT_EQ(r.exit_code, 0u) << r.output;
+  const std::vector<std::string> calls = lines_of(read_file(dir.file("calls.log")));
+  const auto ended = std::find(calls.begin(), calls.end(), "config ended");
+  const auto quit = std::find(calls.begin(), calls.end(), "quit");
+  ASSERT_NE(ended, calls.end()) << read_file(dir.file("calls.log"));
+  ASSERT_NE(quit, calls.end()) << read_file(dir.file("calls.log"));
+  EXPECT_LT(ended - calls.begin(), quit - calls.begin()) << "quit while the configuration entry still ran";
 }
 
 // A scripted press that cannot be made is a failed render: the probe's configuration entry opens no
