@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Demo step of ./run demo: the stand-in plays as the player, soiree.exe starts with five
+# generated songs in its main list and runs its party loop over the first two; the picture of
+# the main window goes to dist/demo/soiree_main.png (a copy is kept under docs/).
+set -euo pipefail
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+# The driver lives in the build tree; it finds standin.exe and soiree.exe through SUITE_OUT.
+SUITE_OUT="$WIN/out" wine "$WIN/out/tools/tests/soiree_demo.exe" "Z:${out//\//\\}"
+convert "$out/soiree_main.bmp" "$DIST/demo/soiree_main.png"
+mkdir -p "$ROOT/docs"
+cp "$DIST/demo/soiree_main.png" "$ROOT/docs/soiree_main.png"
+echo "soiree: $DIST/demo/soiree_main.png"
