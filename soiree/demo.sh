@@ -5,6 +5,12 @@
 set -euo pipefail
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+# Without a window manager on the virtual display Wine draws no title bars; for the picture it
+# draws them itself (the setting is taken back afterwards).
+x11='HKCU\Software\Wine\X11 Driver'
+wine reg add "$x11" /v Managed /d N /f >/dev/null 2>&1 || true
+restore() { wine reg delete "$x11" /v Managed /f >/dev/null 2>&1 || true; rm -rf "$out"; }
+trap restore EXIT
 # The driver lives in the build tree; it finds standin.exe and soiree.exe through SUITE_OUT.
 SUITE_OUT="$WIN/out" wine "$WIN/out/tools/tests/soiree_demo.exe" "Z:${out//\//\\}"
 convert "$out/soiree_main.bmp" "$DIST/demo/soiree_main.png"

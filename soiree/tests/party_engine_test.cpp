@@ -189,6 +189,7 @@ TEST_F(PartyFixture, StopWithoutALoopSendsOneStopFadeSetsAllStopRequests) {
 
 TEST_F(PartyFixture, BlinkTimersAlternateListLabelAndBusyWord) {
   engine.start_party(ListId::Support);
+  window.run_threads();  // no player: the loop ends at once
   EXPECT_EQ(engine.blink_tick(1), "SUPPLIST");
   EXPECT_EQ(engine.blink_tick(1), "PLAYING");
   EXPECT_EQ(engine.blink_tick(1), "SUPPLIST");
@@ -200,6 +201,7 @@ TEST_F(PartyFixture, BlinkTimersAlternateListLabelAndBusyWord) {
   } cases[] = {{ListId::Main, "MAINLIST"}, {ListId::Support, "SUPPLIST"}, {ListId::Played, "PLAYLIST"}};
   for (const Case& c : cases) {
     engine.start_list_loop(c.looped);
+    window.run_threads();
     EXPECT_EQ(engine.blink_tick(2), c.label);
     EXPECT_EQ(engine.blink_tick(2), "LOOPING");
   }
