@@ -17,7 +17,7 @@ void PlayerModel::emit(const std::string& line) {
 }
 
 void PlayerModel::changed() {
-  if (transport_listener_) transport_listener_();
+  if (transport_listener_) transport_listener_(t_);
 }
 
 void PlayerModel::append_path_byte(intptr_t value) {

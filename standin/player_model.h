@@ -73,8 +73,10 @@ class PlayerModel {
 
   // What happened, one line each ("play 1 C:\a.wav", "stop", "skip C:\b.wav: cannot open file").
   void set_event_sink(std::function<void(const std::string&)> sink) { sink_ = std::move(sink); }
-  // Called after every change of the transport (the shell republishes its snapshot).
-  void set_transport_listener(std::function<void()> listener) { transport_listener_ = std::move(listener); }
+  // Called after every change of the transport with its new state (the shell republishes it).
+  void set_transport_listener(std::function<void(const TransportSnapshot&)> listener) {
+    transport_listener_ = std::move(listener);
+  }
 
   int version() const { return version_; }
   void set_version(int version) { version_ = version; }
@@ -146,7 +148,7 @@ class PlayerModel {
   PlayerClock& clock_;
   SongSource& songs_;
   std::function<void(const std::string&)> sink_;
-  std::function<void()> transport_listener_;
+  std::function<void(const TransportSnapshot&)> transport_listener_;
   int version_ = kDefaultPlayerVersion;
   TitleStyle title_style_ = TitleStyle::file_name;
   std::vector<Entry> entries_;

@@ -6,11 +6,14 @@
 #include <cstdlib>
 #include <memory>
 
+#include "audio_engine.h"
+#include "dsp_host.h"
 #include "player_api/player_messages.h"
 #include "real_clock.h"
 #include "song_files.h"
 #include "standin/play_script.h"
 #include "standin/player_ipc.h"
+#include "vis_host.h"
 #include "win32common/module_path.h"
 
 namespace {
@@ -20,14 +23,15 @@ constexpr UINT kTickMs = 20;
 // A fade-out runs this long (real time) before the stop.
 constexpr DWORD kFadeMs = 1000;
 
-enum ControlId : int { kTitleText = 100, kTimeText = 101, kStatusText = 102 };
+enum ControlId : int { kTitleText = 100, kTimeText = 101, kStatusText = 102, kVisButton = 110, kConfigButton = 111 };
 
 struct Button {
   int id;
   const char* text;
 };
 constexpr Button kButtons[] = {{kCmdPrevious, "|<"}, {kCmdPlay, "Play"}, {kCmdPauseToggle, "Pause"},
-                               {kCmdStop, "Stop"},   {kCmdNext, ">|"}};
+                               {kCmdStop, "Stop"},   {kCmdNext, ">|"},       {kVisButton, "Vis"},
+                               {kConfigButton, "Config"}};
 
 std::string format_time(int64_t ms) {
   if (ms < 0) ms = 0;
@@ -54,6 +58,7 @@ class PlayerApp {
     program_path_ = module_file_name(nullptr);
   }
   ~PlayerApp() {
+    shut_down();
     if (log_) std::fclose(log_);
   }
 
@@ -68,6 +73,11 @@ class PlayerApp {
   void tick();
   void run_step(const ScriptStep& step);
   void fade_out();
+  bool start_audio(std::string& error);
+  void apply_gain();
+  void toggle_vis();
+  void configure_plugins();
+  void shut_down();
 
   PlayOptions options_;
   std::unique_ptr<PlayerClock> clock_;
@@ -83,7 +93,12 @@ class PlayerApp {
   HWND title_text_ = nullptr, time_text_ = nullptr, status_text_ = nullptr;
   std::string shown_title_, shown_time_;
   bool fading_ = false;
+  float fade_gain_ = 1.0f;
   bool quitting_ = false;
+  std::vector<std::unique_ptr<DspPlugin>> dsp_;
+  std::vector<WinampDSPModule*> dsp_started_;  // initialised, to be quit
+  std::unique_ptr<AudioEngine> audio_;
+  std::unique_ptr<VisHost> vis_;
 };
 
 PlayerApp* g_app = nullptr;
@@ -138,7 +153,7 @@ bool PlayerApp::start(std::string& error) {
     error = "cannot register the player window class";
     return false;
   }
-  RECT r{0, 0, 380, 112};
+  RECT r{0, 0, 404, 112};
   AdjustWindowRect(&r, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, FALSE);
   hwnd_ = CreateWindowExA(0, kPlayerWindowClass, "Winamp [Stopped]",
                           WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -148,6 +163,7 @@ bool PlayerApp::start(std::string& error) {
     return false;
   }
   create_controls(hwnd_);
+  if (!start_audio(error)) return false;
   for (const std::string& f : options_.files) model_->add_path(f);
   if (!options_.files.empty()) model_->play();
   refresh();
@@ -156,7 +172,84 @@ bool PlayerApp::start(std::string& error) {
   started_ = GetTickCount();
   SetTimer(hwnd_, kTickTimer, kTickMs, nullptr);
   event("ready version " + std::to_string(model_->version()));
+  if (vis_ && !vis_->start(error)) return false;
   return true;
+}
+
+// DSP modules initialised here (window thread) and run by the playback thread; the audio path
+// with the system's wave output or silent; the visualization module loaded for its thread.
+bool PlayerApp::start_audio(std::string& error) {
+  for (const std::string& path : options_.dsp) {
+    auto p = std::make_unique<DspPlugin>();
+    if (!p->load(path, error)) return false;
+    WinampDSPModule* m = p->module();
+    m->parent = hwnd_;
+    m->instance = p->library();
+    m->sample_rate = 44100;
+    m->channels = 2;
+    if (!m->init || !m->process || m->init(m) != 0) {
+      error = path + ": initialisation failed";
+      return false;
+    }
+    dsp_started_.push_back(m);
+    dsp_.push_back(std::move(p));
+  }
+  std::vector<DspPlugin*> chain;
+  for (auto& p : dsp_) chain.push_back(p.get());
+  audio_ = std::make_unique<AudioEngine>(*clock_, chain);
+  bool device = false;
+  if (options_.clock == ClockChoice::device || options_.clock == ClockChoice::automatic) {
+    device = AudioEngine::device_available();
+    if (!device && options_.clock == ClockChoice::device) {
+      error = "no wave output device";
+      return false;
+    }
+  }
+  event(device ? "sound through the wave output" : "no sound: the clock runs silently");
+  model_->set_transport_listener([this](const TransportSnapshot& t) { audio_->publish(t, songs_.current()); });
+  if (!audio_->start(device, error)) return false;
+  apply_gain();
+  if (!options_.vis.empty()) {
+    vis_ = std::make_unique<VisHost>(*audio_, hwnd_, [this](const std::string& line) { event(line); });
+    if (!vis_->load(options_.vis, options_.vis_module, error)) return false;
+  }
+  return true;
+}
+
+void PlayerApp::apply_gain() {
+  if (audio_) audio_->set_gain(fade_gain_ * static_cast<float>(model_->volume()) / kMaxVolume);
+}
+
+void PlayerApp::toggle_vis() {
+  if (!vis_) {
+    event("no visualization plug-in loaded");
+    return;
+  }
+  if (vis_->running()) {
+    vis_->stop();
+  } else {
+    std::string error;
+    if (!vis_->start(error)) event(error);
+  }
+}
+
+void PlayerApp::configure_plugins() {
+  if (vis_) vis_->config();
+  for (WinampDSPModule* m : dsp_started_)
+    if (m->config) m->config(m);
+}
+
+// Visualization first (its quit may still talk to the player window), then the playback thread,
+// then the DSP modules' quit on this thread.
+void PlayerApp::shut_down() {
+  if (vis_) vis_->stop();
+  vis_.reset();
+  if (audio_) audio_->stop();
+  for (WinampDSPModule* m : dsp_started_)
+    if (m->quit) m->quit(m);
+  dsp_started_.clear();
+  audio_.reset();
+  dsp_.clear();
 }
 
 void PlayerApp::create_controls(HWND hwnd) {
@@ -168,14 +261,14 @@ void PlayerApp::create_controls(HWND hwnd) {
     SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return c;
   };
-  title_text_ = make("STATIC", "", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 8, 8, 364, 16, kTitleText);
-  time_text_ = make("STATIC", "", SS_LEFTNOWORDWRAP, 8, 28, 364, 16, kTimeText);
+  title_text_ = make("STATIC", "", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 8, 8, 388, 16, kTitleText);
+  time_text_ = make("STATIC", "", SS_LEFTNOWORDWRAP, 8, 28, 388, 16, kTimeText);
   int x = 8;
   for (const Button& b : kButtons) {
     make("BUTTON", b.text, BS_PUSHBUTTON, x, 52, 52, 24, b.id);
     x += 56;
   }
-  status_text_ = make("STATIC", "", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 8, 88, 364, 16, kStatusText);
+  status_text_ = make("STATIC", "", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 8, 88, 388, 16, kStatusText);
 }
 
 void PlayerApp::refresh() {
@@ -195,6 +288,7 @@ void PlayerApp::refresh() {
            (state == PlayState::paused ? "  paused" : "  playing");
   }
   time += "   volume " + std::to_string(model_->volume() * 100 / kMaxVolume) + "%";
+  apply_gain();
   if (time != shown_time_) {
     shown_time_ = time;
     SetWindowTextA(time_text_, time.c_str());
@@ -261,7 +355,8 @@ void PlayerApp::run_step(const ScriptStep& step) {
       break;
     case ScriptOp::vis_start:
     case ScriptOp::vis_stop:
-      event("no visualization plug-in loaded");
+      if (vis_ && vis_->running() == (step.op == ScriptOp::vis_stop)) toggle_vis();
+      else if (!vis_) event("no visualization plug-in loaded");
       break;
     case ScriptOp::write_playlist:
       answer_user_request(*model_, 0, kIpcWritePlaylist, program_path_);
@@ -289,6 +384,8 @@ void PlayerApp::fade_out() {
   while (!quitting_ && model_->state() != PlayState::stopped) {
     const DWORD elapsed = GetTickCount() - start;
     if (elapsed >= kFadeMs) break;
+    fade_gain_ = 1.0f - static_cast<float>(elapsed) / kFadeMs;
+    apply_gain();
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -303,6 +400,7 @@ void PlayerApp::fade_out() {
   }
   fading_ = false;
   if (model_->state() != PlayState::stopped) model_->fade_out_and_stop();
+  fade_gain_ = 1.0f;
   refresh();
 }
 
@@ -318,6 +416,14 @@ LRESULT PlayerApp::handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       const int id = LOWORD(wparam);
       if (id == kCmdFadeOutStop) {
         fade_out();
+        return 0;
+      }
+      if (id == kVisButton) {
+        toggle_vis();
+        return 0;
+      }
+      if (id == kConfigButton) {
+        configure_plugins();
         return 0;
       }
       if (run_player_command(*model_, id)) refresh();
@@ -342,8 +448,12 @@ LRESULT PlayerApp::handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_TIMER:
       if (wparam == kTickTimer) tick();
       return 0;
+    case kVisEndedMessage:
+      if (vis_) vis_->on_thread_ended(wparam);
+      return 0;
     case WM_CLOSE:
       quitting_ = true;
+      if (vis_) vis_->stop();
       DestroyWindow(hwnd);
       return 0;
     case WM_DESTROY:
@@ -437,6 +547,6 @@ int run_play(const PlayOptions& options) {
     return 1;
   }
   const int rc = app.loop();
-  g_app = nullptr;
+  g_app = nullptr;  // the plug-ins end (in the destructor) with no window left to talk to
   return rc;
 }

@@ -11,13 +11,13 @@
 #include "player_api/player_messages.h"
 #include "standin/pcm_wav.h"
 #include "standin/player_ipc.h"
+#include "player_driver.h"
 #include "tests/wine_support/wine_support.h"
 
 using namespace wine_test;
+using namespace player_driver;
 
 namespace {
-
-constexpr DWORD kWaitMs = 90000;  // generous: the suite also runs emulated, about 20 times slower
 
 PcmClip tone_clip(int seconds) {
   PcmClip c;
@@ -29,29 +29,6 @@ PcmClip tone_clip(int seconds) {
     c.samples.push_back(static_cast<int16_t>(-v));
   }
   return c;
-}
-
-LRESULT ask(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-  DWORD_PTR result = 0;
-  if (!SendMessageTimeoutA(hwnd, msg, w, l, SMTO_NORMAL, kWaitMs, &result)) return 0x7EADBEEF;
-  return static_cast<LRESULT>(result);
-}
-LRESULT ipc(HWND hwnd, WPARAM w, LPARAM l) { return ask(hwnd, WM_USER, w, l); }
-
-// Polls a query until it gives the expected answer (posted messages are handled after sent ones).
-bool eventually(const std::function<bool()>& done) {
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start < kWaitMs) {
-    if (done()) return true;
-    Sleep(20);
-  }
-  return done();
-}
-
-void send_path(HWND hwnd, const std::string& path) {
-  for (unsigned char c : path) ipc(hwnd, static_cast<WPARAM>(static_cast<LONG_PTR>(static_cast<signed char>(c))),
-                                    kIpcPlaylistAppendByte);
-  ipc(hwnd, 0, kIpcPlaylistAppendByte);
 }
 
 struct Player {
