@@ -15,7 +15,7 @@ using namespace wine_test;
 
 namespace {
 
-constexpr DWORD kWaitMs = 120000;  // generous: the suite also runs emulated, about 20 times slower
+constexpr DWORD kWaitMs = kPatienceMs;  // the suite also runs emulated, about 20 times slower
 constexpr const char* kDataKey = "Software\\Wrenfold\\Soiree\\Data";
 
 bool eventually(const std::function<bool()>& done, DWORD timeout = kWaitMs) {
