@@ -242,4 +242,59 @@ TEST(SoireeWine, PlaysTheMainListThroughThePartyLoopAndKeepsTheLists) {
   player.close(kWaitMs);
 }
 
+TEST(SoireeWine, AlarmAndSchedulerWindowsOpenAndClose) {
+  ScratchDir dir;
+  BackgroundProcess soiree;
+  ASSERT_TRUE(start_soiree(soiree, dir));
+  HWND box = wait_box(soiree.id(), "No WinAmp found.");
+  ASSERT_NE(box, nullptr);
+  answer(box, IDOK);
+  box = wait_box(soiree.id(), "Do you want to load last used lists?");
+  ASSERT_NE(box, nullptr);
+  answer(box, IDNO);
+  HWND main = nullptr;
+  ASSERT_TRUE(eventually([&] { return (main = main_window_of(soiree.id())) != nullptr; }));
+  EXPECT_TRUE(eventually([&] { return window_text(GetDlgItem(main, IDC_ALARM_FIELD)) == "Alarm off"; }));
+
+  // Arm the alarm (main list, HOME) at 03:33:33 and close with Done: the field shows it.
+  PostMessageA(main, WM_COMMAND, ID_ALARM, 0);
+  HWND alarm = wait_box(soiree.id(), "Click on Done to start alarm ->");
+  ASSERT_NE(alarm, nullptr);
+  SetDlgItemTextA(alarm, IDC_HOUR, "3");
+  SetDlgItemTextA(alarm, IDC_MIN, "33");
+  SetDlgItemTextA(alarm, IDC_SEC, "33");
+  click(alarm, IDC_AL_ON);
+  EXPECT_TRUE(eventually([&] { return IsWindowEnabled(GetDlgItem(alarm, IDC_AL_OFF)) && !IsWindowEnabled(GetDlgItem(alarm, IDC_AL_ON)); }));
+  click(alarm, IDC_AL_DONE);
+  EXPECT_TRUE(eventually([&] { return window_text(GetDlgItem(main, IDC_ALARM_FIELD)) == "HM: 03:33:33"; }))
+      << window_text(GetDlgItem(main, IDC_ALARM_FIELD));
+  // A refused hour keeps the dialog open with the range message; Off then disarms.
+  PostMessageA(main, WM_COMMAND, ID_ALARM, 0);
+  ASSERT_TRUE(eventually([&] { return (alarm = find_box(soiree.id(), "Click on Done to start alarm ->")) != nullptr; }));
+  click(alarm, IDC_AL_OFF);
+  SetDlgItemTextA(alarm, IDC_HOUR, "24");
+  click(alarm, IDC_AL_ON);
+  box = wait_box(soiree.id(), "Please enter an integer between 0 and 23.");
+  ASSERT_NE(box, nullptr);
+  answer(box, IDOK);
+  click(alarm, IDC_AL_DONE);
+  EXPECT_TRUE(eventually([&] { return window_text(GetDlgItem(main, IDC_ALARM_FIELD)) == "Alarm off"; }));
+
+  // The scheduler opens with no file and closes after its question.
+  PostMessageA(main, WM_COMMAND, ID_SCHEDULER, 0);
+  HWND scheduler = wait_box(soiree.id(), "* No File Loaded *");
+  ASSERT_NE(scheduler, nullptr);
+  EXPECT_EQ(window_text(scheduler), "Scheduler");
+  click(scheduler, IDC_SCH_START);
+  EXPECT_TRUE(eventually([&] { return IsWindowEnabled(GetDlgItem(scheduler, IDC_SCH_END)) != FALSE; }));
+  click(scheduler, IDC_SCH_END);
+  EXPECT_TRUE(eventually([&] { return IsWindowEnabled(GetDlgItem(scheduler, IDC_SCH_START)) != FALSE; }));
+  click(scheduler, IDCANCEL);
+  box = wait_box(soiree.id(), "Are you sure you want to exit scheduler?");
+  ASSERT_NE(box, nullptr);
+  answer(box, IDYES);
+  EXPECT_TRUE(eventually([&] { return !IsWindow(scheduler); }));
+  exit_soiree(soiree, main);
+}
+
 }  // namespace
