@@ -297,4 +297,48 @@ TEST(SoireeWine, AlarmAndSchedulerWindowsOpenAndClose) {
   exit_soiree(soiree, main);
 }
 
+TEST(SoireeWine, ListLoopWithNextWrapsToTheFirstSongAndMovesNothing) {
+  ScratchDir dir;
+  const std::string a = dir.file("one.wav"), b = dir.file("two.wav");
+  ASSERT_TRUE(write_pcm_wav_file(a, tone_clip(600)));
+  ASSERT_TRUE(write_pcm_wav_file(b, tone_clip(600)));
+  ASSERT_TRUE(write_file(dir.file("last m&ain"), a + "\r\n" + b + "\r\n"));
+  write_reg("MainPos", 0);
+  const std::string player_exe = dir.file("Winamp.exe");
+  ASSERT_TRUE(copy_file(out_path("tools\\standin.exe"), player_exe));
+  BackgroundProcess player;
+  ASSERT_TRUE(player.start(quote(player_exe) + " play --log " + quote(dir.file("log.txt")), dir.file("player_out.txt")));
+  ASSERT_NE(wait_for_class_window(kPlayerWindowClass, player.id(), kWaitMs), nullptr);
+  BackgroundProcess soiree;
+  ASSERT_TRUE(start_soiree(soiree, dir));
+  HWND box = wait_box(soiree.id(), "Do you want to load last used lists?");
+  ASSERT_NE(box, nullptr);
+  answer(box, IDYES);
+  HWND main = nullptr;
+  ASSERT_TRUE(eventually([&] { return (main = main_window_of(soiree.id())) != nullptr && list_count(main, IDC_ROW_MAIN) == 2; }));
+  auto plays = [&] {
+    const std::string log = read_file(dir.file("log.txt"));
+    int n = 0;
+    for (size_t at = log.find("play 1 "); at != std::string::npos; at = log.find("play 1 ", at + 1)) ++n;
+    return n;
+  };
+  click(main, IDC_LOOP);
+  ASSERT_TRUE(eventually([&] { return plays() == 1 && IsWindowEnabled(GetDlgItem(main, IDC_NEXT)); }));
+  click(main, IDC_NEXT);
+  ASSERT_TRUE(eventually([&] { return plays() == 2; }));
+  click(main, IDC_NEXT);
+  ASSERT_TRUE(eventually([&] { return plays() == 3; }));
+  click(main, IDC_STOP);
+  EXPECT_TRUE(eventually([&] { return window_text(GetDlgItem(main, IDC_LOOP)) == "L&oop list"; }));
+  const std::string log = read_file(dir.file("log.txt"));
+  const size_t p1 = log.find("play 1 " + a), p2 = log.find("play 1 " + b, p1), p3 = log.find("play 1 " + a, p2);
+  EXPECT_NE(p1, std::string::npos) << log;
+  EXPECT_NE(p2, std::string::npos) << log;
+  EXPECT_NE(p3, std::string::npos) << log;
+  EXPECT_EQ(list_count(main, IDC_ROW_MAIN), 2);
+  EXPECT_EQ(list_count(main, IDC_ROW_PLAYED), 0);
+  exit_soiree(soiree, main);
+  player.close(kWaitMs);
+}
+
 }  // namespace
