@@ -297,7 +297,7 @@ TEST(SoireeWine, AlarmAndSchedulerWindowsOpenAndClose) {
   exit_soiree(soiree, main);
 }
 
-TEST(SoireeWine, ListLoopWithNextWrapsToTheFirstSongAndMovesNothing) {
+TEST(SoireeWine, ListLoopByKeysWithNextWrapsToTheFirstSongAndMovesNothing) {
   ScratchDir dir;
   const std::string a = dir.file("one.wav"), b = dir.file("two.wav");
   ASSERT_TRUE(write_pcm_wav_file(a, tone_clip(600)));
@@ -322,13 +322,19 @@ TEST(SoireeWine, ListLoopWithNextWrapsToTheFirstSongAndMovesNothing) {
     for (size_t at = log.find("play 1 "); at != std::string::npos; at = log.find("play 1 ", at + 1)) ++n;
     return n;
   };
-  click(main, IDC_LOOP);
+  // Keys of the key table: F7 list loop on the main list, F4 Next, F2 stop everything.
+  HWND list = GetDlgItem(main, IDC_ROW_MAIN + ROW_LIST);
+  auto key = [&](WPARAM vk) {
+    PostMessageA(list, WM_KEYDOWN, vk, 1);
+    PostMessageA(list, WM_KEYUP, vk, 0xC0000001);
+  };
+  key(VK_F7);
   ASSERT_TRUE(eventually([&] { return plays() == 1 && IsWindowEnabled(GetDlgItem(main, IDC_NEXT)); }));
-  click(main, IDC_NEXT);
+  key(VK_F4);
   ASSERT_TRUE(eventually([&] { return plays() == 2; }));
   click(main, IDC_NEXT);
   ASSERT_TRUE(eventually([&] { return plays() == 3; }));
-  click(main, IDC_STOP);
+  key(VK_F2);
   EXPECT_TRUE(eventually([&] { return window_text(GetDlgItem(main, IDC_LOOP)) == "L&oop list"; }));
   const std::string log = read_file(dir.file("log.txt"));
   const size_t p1 = log.find("play 1 " + a), p2 = log.find("play 1 " + b, p1), p3 = log.find("play 1 " + a, p2);
