@@ -347,4 +347,90 @@ TEST(SoireeWine, ListLoopByKeysWithNextWrapsToTheFirstSongAndMovesNothing) {
   player.close(kWaitMs);
 }
 
+struct FindTitled {
+  DWORD pid;
+  const char* title;
+  HWND found = nullptr;
+};
+BOOL CALLBACK find_titled(HWND w, LPARAM p) {
+  auto* c = reinterpret_cast<FindTitled*>(p);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(w, &owner);
+  if (owner == c->pid && IsWindowVisible(w) && window_text(w) == c->title) {
+    c->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Fills a file dialog of the process with a path and confirms it.
+bool confirm_file_dialog(DWORD pid, const char* title, const std::string& path) {
+  FindTitled f{pid, title};
+  if (!eventually([&] {
+        EnumWindows(find_titled, reinterpret_cast<LPARAM>(&f));
+        return f.found != nullptr;
+      }))
+    return false;
+  Sleep(1000);
+  for (int id : {1148, 1152}) SetDlgItemTextA(f.found, id, path.c_str());
+  PostMessageA(f.found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(f.found, IDOK)));
+  return true;
+}
+
+TEST(SoireeWine, ScheduledSongPlaysAtItsTimeAndTheUntimedOneFollows) {
+  ScratchDir dir;
+  const std::string a = dir.file("timed.wav"), b = dir.file("after.wav");
+  ASSERT_TRUE(write_pcm_wav_file(a, tone_clip(40)));
+  ASSERT_TRUE(write_pcm_wav_file(b, tone_clip(40)));
+  const std::string player_exe = dir.file("Winamp.exe");
+  ASSERT_TRUE(copy_file(out_path("tools\\standin.exe"), player_exe));
+  BackgroundProcess player;
+  ASSERT_TRUE(player.start(quote(player_exe) + " play --log " + quote(dir.file("log.txt")), dir.file("player_out.txt")));
+  ASSERT_NE(wait_for_class_window(kPlayerWindowClass, player.id(), kWaitMs), nullptr);
+  BackgroundProcess soiree;
+  ASSERT_TRUE(start_soiree(soiree, dir));
+  HWND box = wait_box(soiree.id(), "Do you want to load last used lists?");
+  ASSERT_NE(box, nullptr);
+  answer(box, IDNO);
+  HWND main = nullptr;
+  ASSERT_TRUE(eventually([&] { return (main = main_window_of(soiree.id())) != nullptr; }));
+  PostMessageA(main, WM_COMMAND, ID_SCHEDULER, 0);
+  HWND scheduler = wait_box(soiree.id(), "* No File Loaded *");
+  ASSERT_NE(scheduler, nullptr);
+
+  // The timed song is due 40 s from now (it starts 6 s earlier): time enough to load the list even
+  // when the program runs emulated.
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  FILETIME ft;
+  SystemTimeToFileTime(&now, &ft);
+  ULARGE_INTEGER t{{ft.dwLowDateTime, ft.dwHighDateTime}};
+  t.QuadPart += 40ull * 10000000ull;
+  ft = {t.LowPart, t.HighPart};
+  SYSTEMTIME due;
+  FileTimeToSystemTime(&ft, &due);
+  char hhmmss[16];
+  wsprintfA(hhmmss, "%02d%02d%02d", due.wHour, due.wMinute, due.wSecond);
+  ASSERT_TRUE(write_file(dir.file("party.psc"), a + "\r\n" + hhmmss + "\r\n" + b + "\r\n\r\n"));
+  click(scheduler, IDC_SCH_LOAD);
+  ASSERT_TRUE(confirm_file_dialog(soiree.id(), "Open", dir.file("party.psc")));
+  ASSERT_TRUE(eventually([&] { return window_text(GetDlgItem(scheduler, IDC_SCH_FILE)) == "party.psc"; }));
+  click(scheduler, IDC_SCH_START);
+
+  ASSERT_TRUE(eventually([&] { return read_file(dir.file("log.txt")).find("play 1 " + b) != std::string::npos; }))
+      << read_file(dir.file("log.txt"));
+  const std::string log = read_file(dir.file("log.txt"));
+  EXPECT_LT(log.find("play 1 " + a), log.find("play 1 " + b));
+  EXPECT_TRUE(eventually([&] { return window_text(main).find("Playing schedule: after.wav") != std::string::npos; }))
+      << window_text(main);
+  click(scheduler, IDCANCEL);
+  box = wait_box(soiree.id(), "Are you sure you want to exit scheduler?");
+  ASSERT_NE(box, nullptr);
+  answer(box, IDYES);
+  EXPECT_TRUE(eventually([&] { return !IsWindow(scheduler); }));
+  EXPECT_TRUE(eventually([&] { return IsWindowEnabled(GetDlgItem(main, IDC_STOP)) != FALSE; }));
+  exit_soiree(soiree, main);
+  player.close(kWaitMs);
+}
+
 }  // namespace
