@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Demo step of ./run demo: the stand-in plays as the player, soiree.exe starts with five
+# generated songs in its main list and runs its party loop over the first two; the picture of
+# the main window goes to dist/demo/soiree_main.png (a copy is kept under docs/).
+set -euo pipefail
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+# Without a window manager on the virtual display Wine draws no title bars; for the picture it
+# draws them itself (the setting is taken back afterwards).
+x11='HKCU\Software\Wine\X11 Driver'
+wine reg add "$x11" /v Managed /d N /f >/dev/null 2>&1 || true
+restore() { wine reg delete "$x11" /v Managed /f >/dev/null 2>&1 || true; rm -rf "$out"; }
+trap restore EXIT
+# The driver lives in the build tree; it finds standin.exe and soiree.exe through SUITE_OUT.
+SUITE_OUT="$WIN/out" wine "$WIN/out/tools/tests/soiree_demo.exe" "Z:${out//\//\\}"
+convert "$out/soiree_main.bmp" "$DIST/demo/soiree_main.png"
+mkdir -p "$ROOT/docs"
+cp "$DIST/demo/soiree_main.png" "$ROOT/docs/soiree_main.png"
+echo "soiree: $DIST/demo/soiree_main.png"

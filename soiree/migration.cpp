@@ -1,0 +1,105 @@
+#include "soiree/migration.h"
+
+#include <vector>
+
+Answer ask_copy_error(Asker& asker, const std::string& source, const std::string& destination,
+                      const std::string& error) {
+  Question q;
+  q.text = "Source: " + source + "\n\nDestination: " + destination + "\n\nError: " + error + "\nDo you wish to retry?";
+  q.buttons = Buttons::YesNoCancel;
+  q.icon = Icon::Exclamation;
+  return asker.ask(q);
+}
+
+std::string with_backslash(const std::string& folder) {
+  if (!folder.empty() && folder.back() == '\\') return folder;
+  return folder + "\\";
+}
+
+std::string migrated_path(const std::string& folder, const SongEntry& e) { return folder + e.name; }
+
+MigrationResult migrate_list(SongList& list, const std::string& folder, const std::string& new_list_path,
+                             FileSystem& files, Asker& asker,
+                             const std::function<std::unique_ptr<Progress>()>& make_progress) {
+  MigrationResult result;
+  const int n = list.count();
+  std::vector<std::string> new_paths;
+  std::string content;
+  for (const SongEntry& e : list.entries()) {
+    new_paths.push_back(migrated_path(folder, e));
+    content += new_paths.back() + "\r\n";
+  }
+  std::string reason;
+  if (!files.write_replace(new_list_path, content, reason)) {
+    asker.file_error(new_list_path, reason);
+    return result;
+  }
+  result.list_written = true;
+
+  std::unique_ptr<Progress> progress = make_progress();
+  progress->set_title("Copying files -> " + folder);
+  progress->set_range(1, n);
+  std::vector<char> copied(static_cast<size_t>(n), 0);
+  bool ask_erase = true;
+  for (int i = 0; i < n; ++i) {
+    const std::string& old_path = list.entry(i).path;
+    progress->set_status(old_path);
+    progress->set_position(i + 1);
+    bool stop_copying = false;
+    for (;;) {
+      std::string error;
+      if (files.copy(old_path, new_paths[static_cast<size_t>(i)], true, error)) {
+        copied[static_cast<size_t>(i)] = 1;
+        ++result.copied;
+        break;
+      }
+      const Answer a = ask_copy_error(asker, old_path, new_paths[static_cast<size_t>(i)], error);
+      if (a == Answer::Yes) continue;
+      if (a == Answer::Cancel) stop_copying = true;
+      break;
+    }
+    if (stop_copying) break;
+    if (progress->check_cancel()) {
+      Question q;
+      q.text = "Are you sure you want to cancel copying of files?";
+      q.buttons = Buttons::YesNo;
+      q.icon = Icon::Exclamation;
+      if (asker.ask(q) == Answer::Yes) {
+        ask_erase = false;
+        break;
+      }
+    }
+  }
+  if (ask_erase) {
+    Question q;
+    q.text = "Do you want to erase migrated files?";
+    q.buttons = Buttons::YesNo;
+    q.icon = Icon::Exclamation;
+    if (asker.ask(q) == Answer::Yes) {
+      for (int i = 0; i < n; ++i)
+        if (copied[static_cast<size_t>(i)] && files.remove(list.entry(i).path)) ++result.erased;
+      list.clear();
+      result.list_emptied = true;
+    }
+  }
+  return result;
+}
+
+bool copy_selected_file(const SongList& list, FileSystem& files, Asker& asker,
+                        const std::function<std::optional<std::string>(const std::string&)>& choose_target) {
+  const int i = list.selection();
+  if (i < 0 || i >= list.count()) return false;
+  const std::string source = list.entry(i).path;
+  for (;;) {
+    const std::optional<std::string> target = choose_target(source);
+    if (!target) return false;
+    for (;;) {
+      std::string error;
+      if (files.copy(source, *target, false, error)) return true;
+      const Answer a = ask_copy_error(asker, source, *target, error);
+      if (a == Answer::Yes) continue;
+      if (a == Answer::Cancel) return false;
+      break;  // No: choose again
+    }
+  }
+}

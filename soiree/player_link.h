@@ -1,0 +1,76 @@
+#pragma once
+// CPlayerLink: finds the player's main window and wraps every message Soiree sends to it.
+// The messages travel through MessageTransport (window messages in the Win32 shell, a fake in
+// the tests); the user is asked through PlayerLinkUi.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using WindowHandle = std::uintptr_t;  // 0 = none
+
+constexpr unsigned kWmUser = 0x400;
+constexpr unsigned kWmCommand = 0x111;
+// Players answering the version query below this are looked for again on every Connect.
+constexpr int kMinPlayerVersion = 5807;
+
+class MessageTransport {
+ public:
+  virtual ~MessageTransport() = default;
+  // Sends and waits for the answer; 0 when the window does not exist.
+  virtual intptr_t send(WindowHandle window, unsigned message, uintptr_t wparam, intptr_t lparam) = 0;
+  virtual void post(WindowHandle window, unsigned message, uintptr_t wparam, intptr_t lparam) = 0;
+  // A top-level window of exactly this class, or 0.
+  virtual WindowHandle find_window(const char* class_name) = 0;
+  // Every top-level window, in the order of the system's walk.
+  virtual std::vector<WindowHandle> top_level_windows() = 0;
+  virtual std::string class_name(WindowHandle window) = 0;
+  // The window title, read with room for 1023 characters.
+  virtual std::string title(WindowHandle window) = 0;
+};
+
+class PlayerLinkUi {
+ public:
+  virtual ~PlayerLinkUi() = default;
+  // "No WinAmp found. Working offline. Start WinAmp to be able to play music!"
+  virtual void no_player() = 0;
+  // The selection dialog over the titles: the chosen index, or -1 for Cancel.
+  virtual int choose_player(const std::vector<std::string>& titles) = 0;
+};
+
+extern const char* const kNoPlayerText;
+
+class CPlayerLink {
+ public:
+  CPlayerLink(MessageTransport& transport, PlayerLinkUi& ui) : t_(transport), ui_(ui) {}
+
+  WindowHandle Connect();
+  WindowHandle player() const { return player_.load(); }
+
+  int GetVersion();
+  bool IsAlive() { return GetVersion() != 0; }
+  bool IsPlaying();
+  int GetPosition();  // whole seconds
+  int GetLength();    // seconds
+  void SetFile(const std::string& path);
+  bool PlayFile(const std::string& path);
+  void Stop();
+  void FadeOut();
+  void FadeOutWait();
+  void Pause();
+  void VolumeUp();
+  void VolumeDown();
+
+  std::vector<WindowHandle> candidates() const;
+
+ private:
+  intptr_t send_user(uintptr_t w, intptr_t l) { return t_.send(player_.load(), kWmUser, w, l); }
+
+  MessageTransport& t_;
+  PlayerLinkUi& ui_;
+  // Written only by Connect, which may run on the window thread and on a worker at once.
+  std::atomic<WindowHandle> player_{0};
+  mutable std::mutex candidates_lock_;
+  std::vector<WindowHandle> candidates_;
+};

@@ -1,0 +1,238 @@
+#include "soiree/scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include "soiree/tests/fakes.h"
+
+using namespace soiree_test;
+
+namespace {
+
+class FakeScheduleSide : public ScheduleSide {
+ public:
+  std::shared_ptr<FakeProgress::Log> log = std::make_shared<FakeProgress::Log>();
+  FakeAsker ask;
+  int to_front = 0;
+  std::unique_ptr<Progress> create_progress() override { return std::make_unique<FakeProgress>(log); }
+  void scheduler_to_front() override { ++to_front; }
+  Asker& asker() override { return ask; }
+};
+
+struct ScheduleFixture : ::testing::Test {
+  ListFixture fx;
+  FakePlayers players;
+  FakeLinkUi ui;
+  FakeWindow window;
+  FakeScheduleSide side;
+  CPlayerLink link{players, ui};
+  SongList main{ListKind::Songs, fx.services()};
+  SongList support{ListKind::Songs, fx.services()};
+  SongList played{ListKind::Songs, fx.services()};
+  SongList schedule{ListKind::Schedule, fx.services()};
+  PartyEngine party{main, support, played, link, window, fx.clock};
+  ScheduleEngine engine{schedule, party, link, window, side, fx.clock};
+  std::function<void()> each_sleep;
+
+  void SetUp() override {
+    played.set_played(true);
+    window.clock = &fx.clock;
+    fx.clock.on_sleep = [this](int ms) {
+      players.advance(ms);
+      if (each_sleep) each_sleep();
+    };
+  }
+  // Adds an entry, timed at h:m:s today or untimed (h < 0).
+  void add(const char* path, int h = -1, int m = 0, int s = 0) {
+    fx.files.add(path, 16000 * 3);
+    ASSERT_EQ(schedule.AddEntry(path), kAdded);
+    if (h >= 0) schedule.set_start_time(schedule.count() - 1, static_cast<int32_t>(fx.clock.today_at(h, m, s)));
+  }
+  FakePlayers::Player& player() { return players.players[0]; }
+};
+
+TEST_F(ScheduleFixture, EntryIsDueSixSecondsBeforeItsTimeOfDay) {
+  add("C:\\a.mp3", 20, 0, 0);
+  const int32_t start = schedule.entry(0).start_time;
+  struct Case {
+    int h, m, s;
+    bool due;
+  } cases[] = {{19, 59, 54, true}, {19, 59, 53, false}, {19, 59, 55, false}, {20, 0, 0, false}};
+  for (const Case& c : cases) {
+    fx.clock.set_local(c.h, c.m, c.s);
+    EXPECT_EQ(engine.is_due(start, fx.clock.now()), c.due) << c.h << ":" << c.m << ":" << c.s;
+  }
+  // Only the time of day counts: the next day matches too.
+  fx.clock.ms += 86400 * 1000;
+  fx.clock.set_local(19, 59, 54);
+  EXPECT_TRUE(engine.is_due(start, fx.clock.now() + 86400));
+  EXPECT_FALSE(engine.is_due(-1, fx.clock.now()));
+}
+
+TEST_F(ScheduleFixture, WaiterStartsEachTimedEntryOnceAtItsLead) {
+  add("C:\\a.mp3", 20, 0, 0);
+  add("C:\\b.mp3");
+  add("C:\\c.mp3", 20, 0, 30);
+  fx.clock.set_local(19, 59, 50);
+  struct Start {
+    int64_t at;
+    int index;
+  };
+  std::vector<Start> starts;
+  each_sleep = [&] {
+    // Record each chain start as the waiter hands it over, and let a chain asked to stop end.
+    if (!window.threads.empty()) {
+      starts.push_back({fx.clock.now(), engine.last_started.load()});
+      window.threads.clear();
+      EXPECT_EQ(party.schedule_hold(), 1);
+    }
+    if (engine.stop_chain && engine.chain_running) engine.chain_running = 0;
+    if (fx.clock.now() >= fx.clock.today_at(20, 1, 0)) engine.stop_waiting = 1;
+  };
+  engine.waiter_worker();
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(starts[0].at, fx.clock.today_at(19, 59, 54));
+  EXPECT_EQ(starts[0].index, 0);
+  EXPECT_EQ(starts[1].at, fx.clock.today_at(20, 0, 24));
+  EXPECT_EQ(starts[1].index, 2);
+  EXPECT_EQ(engine.waiter_running, 0);
+  EXPECT_EQ(party.schedule_hold(), 0);
+}
+
+TEST_F(ScheduleFixture, ChainPlaysTheTimedEntryAndTheUntimedOnesAfterIt) {
+  players.add(0x10);
+  add("C:\\a.mp3", 20, 0, 0);
+  add("C:\\b.mp3");
+  add("C:\\c.mp3");
+  add("C:\\d.mp3", 21, 0, 0);
+  add("C:\\e.mp3");
+  link.Connect();
+  engine.last_started = 0;
+  engine.chain_worker();
+  EXPECT_EQ(player().started, (std::vector<std::string>{"C:\\a.mp3", "C:\\b.mp3", "C:\\c.mp3"}));
+  EXPECT_EQ(player().fades, 1);  // whatever played first fades out
+  EXPECT_EQ(engine.chain_running, 0);
+  EXPECT_EQ(engine.last_started, -1);
+  EXPECT_EQ(party.schedule_hold(), 0);
+  EXPECT_TRUE(side.log->destroyed);
+  EXPECT_EQ(side.to_front, 1);
+  EXPECT_TRUE(window.enabled[Ctl::PlaySong]);
+  EXPECT_TRUE(window.enabled[Ctl::Stop]);
+  EXPECT_EQ(window.titles, (std::vector<std::string>{"Playing schedule: a.mp3", "Playing schedule: b.mp3",
+                                                      "Playing schedule: c.mp3"}));
+  EXPECT_EQ(side.log->statuses.front(), "a.mp3 (Loading Song)");
+  EXPECT_EQ(side.log->statuses[1], "a.mp3 (Loading Information)");
+  EXPECT_EQ(side.log->statuses[2], "a.mp3 (3 seconds)");
+  EXPECT_EQ(side.log->seconds.front(), "Next one: b.mp3");
+  EXPECT_EQ(side.log->seconds.back(), "This is the last schedule file.");
+  EXPECT_EQ(side.log->high, 3);
+  EXPECT_EQ(schedule.selection(), 2);
+}
+
+TEST_F(ScheduleFixture, StopScheduleEndsTheChainButNotTheSong) {
+  players.add(0x10);
+  add("C:\\a.mp3", 20, 0, 0);
+  add("C:\\b.mp3");
+  players.song_ms["C:\\a.mp3"] = 60000;
+  engine.last_started = 0;
+  each_sleep = [&] {
+    if (player().position_ms > 3000) engine.stop_chain = 1;
+  };
+  engine.chain_worker();
+  EXPECT_EQ(player().started, std::vector<std::string>{"C:\\a.mp3"});
+  EXPECT_EQ(player().state, 1);
+  EXPECT_EQ(player().stops, 0);
+  EXPECT_EQ(party.schedule_hold(), 1);  // stays for the waiter, which clears it as it leaves
+}
+
+TEST_F(ScheduleFixture, StopDuringAChainGoesOnWithTheNextUntimedEntry) {
+  players.add(0x10);
+  add("C:\\a.mp3", 20, 0, 0);
+  add("C:\\b.mp3");
+  players.song_ms["C:\\a.mp3"] = 60000;
+  engine.last_started = 0;
+  each_sleep = [&] {
+    if (player().started.size() == 1 && player().position_ms > 3000) link.Stop();
+  };
+  engine.chain_worker();
+  EXPECT_EQ(player().started, (std::vector<std::string>{"C:\\a.mp3", "C:\\b.mp3"}));
+}
+
+TEST_F(ScheduleFixture, CancelInTheProgressWindowAsksAndFades) {
+  players.add(0x10);
+  add("C:\\a.mp3", 20, 0, 0);
+  add("C:\\b.mp3");
+  side.log->cancel_at = [](int n) { return n == 3; };
+  side.ask.script = {Answer::Yes};
+  link.Connect();
+  engine.last_started = 0;
+  engine.chain_worker();
+  EXPECT_EQ(player().started, std::vector<std::string>{"C:\\a.mp3"});
+  EXPECT_EQ(side.ask.texts(), std::vector<std::string>{"Are you sure you want to cancel schedule?"});
+  EXPECT_EQ(player().fades, 2);
+}
+
+TEST_F(ScheduleFixture, NoPlayerGoesOnWithTheNextEntryAfterThePause) {
+  add("C:\\a.mp3", 20, 0, 0);
+  add("C:\\b.mp3");
+  engine.last_started = 0;
+  engine.chain_worker();
+  EXPECT_EQ(ui.no_player_count, 2);
+  EXPECT_EQ(side.log->statuses.back(), "b.mp3 (0 seconds)");
+}
+
+struct AlarmFixture : ScheduleFixture {
+  AlarmWatcher alarm{party, window, fx.clock};
+  std::vector<std::pair<int, int>> fired;
+  void SetUp() override {
+    ScheduleFixture::SetUp();
+    alarm.fire = [this](int l, int a) { fired.push_back({l, a}); };
+  }
+};
+
+TEST_F(AlarmFixture, AlarmFiresOnceAndTurnsItselfOff) {
+  fx.clock.set_local(7, 59, 58);
+  alarm.settings = {1, 1, 0, 8, 0, 0};
+  EXPECT_EQ(alarm_field_text(alarm.settings), "PM: 08:00:00");
+  alarm.restart();
+  ASSERT_EQ(window.threads.size(), 1u);
+  window.run_threads();
+  EXPECT_EQ(fired, (std::vector<std::pair<int, int>>{{1, 0}}));
+  EXPECT_EQ(alarm.settings.on, 0);
+  EXPECT_EQ(alarm_field_text(alarm.settings), "Alarm off");
+  EXPECT_EQ(fx.clock.now(), fx.clock.today_at(8, 0, 0));
+  EXPECT_EQ(alarm.running, 0);
+}
+
+TEST_F(AlarmFixture, AlarmDueDuringAScheduleChainIsDroppedAndTurnedOff) {
+  fx.clock.set_local(7, 59, 59);
+  alarm.settings = {1, 2, 1, 8, 0, 0};
+  EXPECT_EQ(alarm_field_text(alarm.settings), "HS: 08:00:00");
+  party.schedule_hold() = 1;
+  alarm.restart();
+  window.run_threads();
+  EXPECT_TRUE(fired.empty());
+  EXPECT_EQ(alarm.settings.on, 0);
+}
+
+TEST_F(AlarmFixture, RestartStopsTheOldWatcherAndStartsOnlyWhenArmed) {
+  alarm.settings.on = 0;
+  EXPECT_TRUE(alarm.restart());
+  EXPECT_TRUE(window.threads.empty());
+  // A watcher that never ends is reported after about five seconds.
+  alarm.running = 1;
+  const int64_t before = fx.clock.ms;
+  EXPECT_FALSE(alarm.restart());
+  EXPECT_GE(fx.clock.ms - before, 5000);
+  EXPECT_EQ(alarm.stop, 0);
+}
+
+TEST(FieldTexts, TimeFieldAndTitle) {
+  EXPECT_EQ(time_field_text(3, 100 + 200 + 3700), "3 - 01:06");
+  EXPECT_EQ(time_field_text(0, 0), "0 - 00:00");
+  EXPECT_EQ(time_field_text(12, 3600LL * 150 + 59), "12 - 150:00");
+  EXPECT_EQ(main_window_title(true, 0x2095, ""), "Soiree - 2095 - ");
+  EXPECT_EQ(main_window_title(true, 0x16af, "a.mp3 (00:03)"), "Soiree - 16af - a.mp3 (00:03)");
+  EXPECT_EQ(main_window_title(false, 0, "x"), "Soiree - Start WinAmp to be able to play music! - x");
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+#pragma once
+// CMainDlg: Soiree's main window with its three lists, play controls, fields, menus and keys,
+// and the scheduler and alarm windows it opens.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "soiree/field_texts.h"
+#include "soiree/party_engine.h"
+#include "soiree/player_link.h"
+#include "soiree/scheduler.h"
+#include "soiree/std_services.h"
+#include "soiree/win32/song_list_box.h"
+#include "soiree/win32/win32_services.h"
+
+class CSchedulerDlg;
+
+class CMainDlg : public WindowSide {
+ public:
+  explicit CMainDlg(std::string start_dir);
+  ~CMainDlg() override;
+  // Creates the window (modeless; the program's message loop serves it).
+  HWND create();
+  HWND hwnd() const { return hwnd_; }
+  HACCEL keys() const { return keys_; }
+  HWND scheduler_window() const;
+  HACCEL scheduler_keys() const { return scheduler_keys_; }
+
+  // WindowSide
+  void on_window(const std::function<void()>& work) override { run_on_window(work); }
+  void enable(Ctl control, bool enabled) override;
+  void set_caption(Ctl control, const std::string& text) override;
+  void set_next_hint(const std::string& text) override;
+  void set_title(const std::string& text) override;
+  void start_blink(int timer) override;
+  void stop_blink(int timer) override;
+  void start_thread(std::function<void()> work) override { start_worker(std::move(work)); }
+  void wait_serving(int ms) override { wait_serving_ms(ms); }
+
+  CPlayerLink& link() { return link_; }
+  PartyEngine& party() { return party_; }
+  SongList& played() { return lists_[2]->model(); }
+  Win32FileSystem& files() { return files_; }
+  SystemClock& clock() { return clock_; }
+  void scheduler_closed();
+
+ private:
+  static INT_PTR CALLBACK proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam);
+  INT_PTR handle(UINT msg, WPARAM wparam, LPARAM lparam);
+  void init();
+  void command(int id, int code, HWND control);
+  void row_command(int row, int what, int code);
+  void select_list(int row, bool focus);
+  SongList& list(int row) { return lists_[row]->model(); }
+  ListId selected_id() const { return static_cast<ListId>(selected_ + 1); }
+  void play_selected(bool move);
+  void play_in(int row, bool move);
+  void more_options();
+  void menu_command(int id);
+  void key_command(int id);
+  void update_time_field(int row, bool total);
+  void update_alarm_field();
+  void blink(int timer);
+  void alarm_dialog();
+  void open_scheduler();
+  void fire_alarm(int list, int action);
+  void exit();
+  void add_tip(int id, const char* text);
+  int control_id(Ctl c) const;
+  void title_for_row(int row);
+
+  std::string start_dir_;
+  HWND hwnd_ = nullptr;
+  HWND tips_ = nullptr;
+  HACCEL keys_ = nullptr;
+  HACCEL scheduler_keys_ = nullptr;
+  HICON icon_ = nullptr;
+  Win32FileSystem files_;
+  SystemClock clock_;
+  Win32Transport transport_;
+  Win32LinkUi link_ui_;
+  CPlayerLink link_{transport_, link_ui_};
+  std::unique_ptr<CSongListBox> lists_[3];
+  PartyEngine party_;
+  AlarmWatcher alarm_;
+  std::unique_ptr<CSchedulerDlg> scheduler_;
+  int selected_ = 0;  // 0 main, 1 support, 2 played
+  std::string alarm_text_;
+  std::string next_hint_storage_[2];
+  bool exiting_ = false;
+};
+
+// Settings under HKEY_CURRENT_USER\Software\Wrenfold\Soiree\Data.
+int read_profile_int(const char* name, int default_value);
+void write_profile_int(const char* name, int value);

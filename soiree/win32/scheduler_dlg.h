@@ -1,0 +1,43 @@
+#pragma once
+// CSchedulerDlg (the scheduler window with its schedule list and waiter), CScheduleTimeDlg and
+// CAlarmDlg.
+#include <windows.h>
+
+#include <memory>
+
+#include "soiree/scheduler.h"
+#include "soiree/win32/song_list_box.h"
+
+class CMainDlg;
+
+class CSchedulerDlg : public ScheduleSide {
+ public:
+  explicit CSchedulerDlg(CMainDlg& main);
+  ~CSchedulerDlg() override;
+  bool create();
+  HWND hwnd() const { return hwnd_; }
+  // Asks first unless `ask` is false; ends chain and waiter, destroys the window. False when
+  // the user said No.
+  bool close(bool ask);
+
+  std::unique_ptr<Progress> create_progress() override;
+  void scheduler_to_front() override;
+  Asker& asker() override { return asker_; }
+
+ private:
+  static INT_PTR CALLBACK proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam);
+  INT_PTR handle(UINT msg, WPARAM wparam, LPARAM lparam);
+  void command(int id, int code);
+  void edit_time();
+  void add_tip(int id, const char* text);
+
+  CMainDlg& main_;
+  HWND hwnd_ = nullptr;
+  HWND tips_ = nullptr;
+  CSongListBox list_;
+  BoxAsker asker_;
+  ScheduleEngine engine_;
+};
+
+// The alarm dialog over `settings`; returns when closed.
+void run_alarm_dialog(HWND owner, AlarmSettings& settings);

@@ -1,0 +1,436 @@
+// soiree.exe started for real under Wine: the last used lists, the party loop through the
+// stand-in player, Stop, exit with the lists and registry values written; and without a player.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "player_api/player_messages.h"
+#include "soiree/win32/resource.h"
+#include "standin/pcm_wav.h"
+#include "tests/wine_support/wine_support.h"
+
+using namespace wine_test;
+
+namespace {
+
+constexpr DWORD kWaitMs = kPatienceMs;  // the suite also runs emulated, about 20 times slower
+constexpr const char* kDataKey = "Software\\Wrenfold\\Soiree\\Data";
+
+bool eventually(const std::function<bool()>& done, DWORD timeout = kWaitMs) {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < timeout) {
+    if (done()) return true;
+    Sleep(50);
+  }
+  return done();
+}
+
+PcmClip tone_clip(int tenths) {
+  PcmClip c;
+  c.sample_rate = 8000;
+  c.channels = 1;
+  for (int i = 0; i < tenths * c.sample_rate / 10; ++i) c.samples.push_back(static_cast<int16_t>((i % 40) * 300 - 6000));
+  return c;
+}
+
+struct FindBox {
+  DWORD pid;
+  std::string text;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK find_box_child(HWND child, LPARAM p) {
+  auto* f = reinterpret_cast<FindBox*>(p);
+  if (window_text(child).find(f->text) != std::string::npos) {
+    f->found = GetParent(child);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK find_box_top(HWND w, LPARAM p) {
+  auto* f = reinterpret_cast<FindBox*>(p);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  char cls[64] = {};
+  GetClassNameA(w, cls, sizeof cls);
+  if (pid == f->pid && std::string(cls) == "#32770" && IsWindowVisible(w)) EnumChildWindows(w, find_box_child, p);
+  return f->found ? FALSE : TRUE;
+}
+
+// A message box (or dialog) of the process showing `text`.
+HWND find_box(DWORD pid, const std::string& text) {
+  FindBox f{pid, text};
+  EnumWindows(find_box_top, reinterpret_cast<LPARAM>(&f));
+  return f.found;
+}
+
+HWND wait_box(DWORD pid, const std::string& text) {
+  HWND box = nullptr;
+  eventually([&] { return (box = find_box(pid, text)) != nullptr; });
+  return box;
+}
+
+// Answers a message box the way its button would.
+void answer(HWND box, int id) { PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+struct FindMain {
+  DWORD pid;
+  HWND found = nullptr;
+};
+BOOL CALLBACK find_main(HWND w, LPARAM p) {
+  auto* f = reinterpret_cast<FindMain*>(p);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  if (pid == f->pid && GetDlgItem(w, IDC_PARTY_MAIN)) {
+    f->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+HWND main_window_of(DWORD pid) {
+  FindMain f{pid};
+  EnumWindows(find_main, reinterpret_cast<LPARAM>(&f));
+  return f.found;
+}
+
+int list_count(HWND main, int row) {
+  return static_cast<int>(SendDlgItemMessageA(main, row + ROW_LIST, LB_GETCOUNT, 0, 0));
+}
+int list_selection(HWND main, int row) {
+  return static_cast<int>(SendDlgItemMessageA(main, row + ROW_LIST, LB_GETCURSEL, 0, 0));
+}
+std::string list_line(HWND main, int row, int i) {
+  HWND lb = GetDlgItem(main, row + ROW_LIST);
+  const LRESULT n = SendMessageW(lb, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+  if (n < 0 || n > 4000) return {};
+  static wchar_t buffer[8192];
+  const LRESULT got = SendMessageW(lb, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buffer));
+  if (got < 0 || got > 4000) return {};
+  std::wstring w(buffer, static_cast<size_t>(got));
+  std::string out(w.size() * 4 + 1, '\0');
+  const int len = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(),
+                                      static_cast<int>(out.size()), nullptr, nullptr);
+  out.resize(len > 0 ? static_cast<size_t>(len) : 0);
+  return out;
+}
+void click(HWND main, int id) { PostMessageA(main, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(main, id))); }
+
+int read_reg(const char* name, int missing) {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kDataKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return missing;
+  DWORD v = 0, size = sizeof v, type = 0;
+  const LONG r = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size);
+  RegCloseKey(key);
+  return r == ERROR_SUCCESS && type == REG_DWORD ? static_cast<int>(v) : missing;
+}
+void write_reg(const char* name, int value) {
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kDataKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
+  const DWORD v = static_cast<DWORD>(value);
+  RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+  RegCloseKey(key);
+}
+
+// Starts soiree.exe with `dir` as its current directory.
+bool start_soiree(BackgroundProcess& p, const ScratchDir& dir) {
+  char old[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, old);
+  SetCurrentDirectoryA(dir.path().c_str());
+  const bool ok = p.start(quote(out_path("Soiree\\soiree.exe")), dir.file("soiree_out.txt"));
+  SetCurrentDirectoryA(old);
+  return ok;
+}
+
+void exit_soiree(BackgroundProcess& p, HWND main) {
+  click(main, IDCANCEL);
+  HWND box = wait_box(p.id(), "Are you sure you want to exit? Unsaved lists will be lost.");
+  ASSERT_NE(box, nullptr);
+  answer(box, IDYES);
+  DWORD code = 99;
+  ASSERT_TRUE(p.wait(kWaitMs, &code));
+  EXPECT_EQ(code, 0u);
+}
+
+TEST(SoireeWine, WithoutAPlayerTellsSoAndStillSavesItsListsAtExit) {
+  ScratchDir dir;
+  BackgroundProcess soiree;
+  ASSERT_TRUE(start_soiree(soiree, dir));
+  HWND box = wait_box(soiree.id(), "No WinAmp found. Working offline. Start WinAmp to be able to play music!");
+  ASSERT_NE(box, nullptr);
+  answer(box, IDOK);
+  box = wait_box(soiree.id(), "Do you want to load last used lists?");
+  ASSERT_NE(box, nullptr);
+  answer(box, IDNO);
+  HWND main = nullptr;
+  ASSERT_TRUE(eventually([&] { return (main = main_window_of(soiree.id())) != nullptr; }));
+  EXPECT_TRUE(eventually([&] { return window_text(main) == "Soiree - Start WinAmp to be able to play music! - "; }))
+      << window_text(main);
+  // The party loop finds no player: the message again, then the button reads "loop".
+  click(main, IDC_PARTY_MAIN);
+  box = wait_box(soiree.id(), "No WinAmp found.");
+  ASSERT_NE(box, nullptr);
+  answer(box, IDOK);
+  EXPECT_TRUE(eventually([&] { return window_text(GetDlgItem(main, IDC_PARTY_MAIN)) == "&1 loop main"; }));
+  exit_soiree(soiree, main);
+  for (const char* f : {"last m&ain", "last suppo&rt", "last play&ed"}) {
+    EXPECT_TRUE(file_exists(dir.file(f))) << f;
+    EXPECT_EQ(read_file(dir.file(f)), "");
+  }
+  EXPECT_EQ(read_reg("MainPos", 7), -1);
+}
+
+TEST(SoireeWine, PlaysTheMainListThroughThePartyLoopAndKeepsTheLists) {
+  ScratchDir dir;
+  const std::string a = dir.file("alpha.wav"), b = dir.file("beta.wav"), c = dir.file("gamma.wav");
+  ASSERT_TRUE(write_pcm_wav_file(a, tone_clip(12)));
+  ASSERT_TRUE(write_pcm_wav_file(b, tone_clip(12)));
+  ASSERT_TRUE(write_pcm_wav_file(c, tone_clip(12)));
+  ASSERT_TRUE(write_file(dir.file("last m&ain"), a + "\r\n" + b + "\r\n"));
+  ASSERT_TRUE(write_file(dir.file("last suppo&rt"), c + "\r\n"));
+  write_reg("MainPos", 1);
+  write_reg("SupportPos", -1);
+
+  const std::string player_exe = dir.file("Winamp.exe");
+  ASSERT_TRUE(copy_file(out_path("tools\\standin.exe"), player_exe));
+  BackgroundProcess player;
+  ASSERT_TRUE(player.start(quote(player_exe) + " play --log " + quote(dir.file("log.txt")), dir.file("player_out.txt")));
+  ASSERT_NE(wait_for_class_window(kPlayerWindowClass, player.id(), kWaitMs), nullptr) << read_file(dir.file("player_out.txt"));
+
+  BackgroundProcess soiree;
+  ASSERT_TRUE(start_soiree(soiree, dir));
+  HWND box = wait_box(soiree.id(), "Do you want to load last used lists?");
+  ASSERT_NE(box, nullptr) << read_file(dir.file("soiree_out.txt"));
+  answer(box, IDYES);
+  HWND main = nullptr;
+  ASSERT_TRUE(eventually([&] { return (main = main_window_of(soiree.id())) != nullptr && list_count(main, IDC_ROW_MAIN) == 2; }));
+  EXPECT_TRUE(eventually([&] { return list_selection(main, IDC_ROW_MAIN) == 1; }));
+  EXPECT_EQ(list_count(main, IDC_ROW_SUPPORT), 1);
+  EXPECT_EQ(list_line(main, IDC_ROW_MAIN, 0), "alpha.wav (00:01)");
+  EXPECT_EQ(window_text(GetDlgItem(main, IDC_ROW_MAIN + ROW_TITLE)), "last m&ain");
+  EXPECT_EQ(window_text(main).substr(0, 9), "Soiree - ");
+
+  click(main, IDC_PARTY_MAIN);
+  ASSERT_TRUE(eventually([&] {
+    return list_count(main, IDC_ROW_MAIN) == 0 && list_count(main, IDC_ROW_PLAYED) == 2 &&
+           window_text(GetDlgItem(main, IDC_PARTY_MAIN)) == "&1 loop main";
+  })) << read_file(dir.file("log.txt"));
+  EXPECT_EQ(list_line(main, IDC_ROW_PLAYED, 0), "beta.wav (00:01)");
+  EXPECT_EQ(list_line(main, IDC_ROW_PLAYED, 1), "alpha.wav (00:01)");
+  const std::string log = read_file(dir.file("log.txt"));
+  const size_t play_a = log.find("play 1 " + a), play_b = log.find("play 1 " + b);
+  ASSERT_NE(play_a, std::string::npos) << log;
+  ASSERT_NE(play_b, std::string::npos) << log;
+  EXPECT_LT(play_a, play_b);
+  EXPECT_NE(log.find("clear\nadd " + a + "\n"), std::string::npos) << log;
+  // Each song played to its end before the next started: no stop between them.
+  EXPECT_EQ(log.substr(play_a, play_b - play_a).find("stop"), std::string::npos) << log;
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(main, IDC_NEXT)));
+
+  click(main, IDC_STOP);
+  EXPECT_TRUE(eventually([&] { return read_file(dir.file("log.txt")).find("stop", play_b) != std::string::npos; }));
+
+  exit_soiree(soiree, main);
+  EXPECT_EQ(read_file(dir.file("last m&ain")), "");
+  EXPECT_EQ(read_file(dir.file("last suppo&rt")), c + "\r\n");
+  EXPECT_EQ(read_file(dir.file("last play&ed")), b + "\r\n" + a + "\r\n");
+  EXPECT_EQ(read_reg("MainPos", 7), -1);
+  EXPECT_EQ(read_reg("SupportPos", 7), 0);
+  EXPECT_EQ(read_reg("PlayedPos", 7), -1);
+  player.close(kWaitMs);
+}
+
+TEST(SoireeWine, AlarmAndSchedulerWindowsOpenAndClose) {
+  ScratchDir dir;
+  BackgroundProcess soiree;
+  ASSERT_TRUE(start_soiree(soiree, dir));
+  HWND box = wait_box(soiree.id(), "No WinAmp found.");
+  ASSERT_NE(box, nullptr);
+  answer(box, IDOK);
+  box = wait_box(soiree.id(), "Do you want to load last used lists?");
+  ASSERT_NE(box, nullptr);
+  answer(box, IDNO);
+  HWND main = nullptr;
+  ASSERT_TRUE(eventually([&] { return (main = main_window_of(soiree.id())) != nullptr; }));
+  EXPECT_TRUE(eventually([&] { return window_text(GetDlgItem(main, IDC_ALARM_FIELD)) == "Alarm off"; }));
+
+  // Arm the alarm (main list, HOME) at 03:33:33 and close with Done: the field shows it.
+  PostMessageA(main, WM_COMMAND, ID_ALARM, 0);
+  HWND alarm = wait_box(soiree.id(), "Click on Done to start alarm ->");
+  ASSERT_NE(alarm, nullptr);
+  SetDlgItemTextA(alarm, IDC_HOUR, "3");
+  SetDlgItemTextA(alarm, IDC_MIN, "33");
+  SetDlgItemTextA(alarm, IDC_SEC, "33");
+  click(alarm, IDC_AL_ON);
+  EXPECT_TRUE(eventually([&] { return IsWindowEnabled(GetDlgItem(alarm, IDC_AL_OFF)) && !IsWindowEnabled(GetDlgItem(alarm, IDC_AL_ON)); }));
+  click(alarm, IDC_AL_DONE);
+  EXPECT_TRUE(eventually([&] { return window_text(GetDlgItem(main, IDC_ALARM_FIELD)) == "HM: 03:33:33"; }))
+      << window_text(GetDlgItem(main, IDC_ALARM_FIELD));
+  // A refused hour keeps the dialog open with the range message; Off then disarms.
+  PostMessageA(main, WM_COMMAND, ID_ALARM, 0);
+  ASSERT_TRUE(eventually([&] { return (alarm = find_box(soiree.id(), "Click on Done to start alarm ->")) != nullptr; }));
+  click(alarm, IDC_AL_OFF);
+  SetDlgItemTextA(alarm, IDC_HOUR, "24");
+  click(alarm, IDC_AL_ON);
+  box = wait_box(soiree.id(), "Please enter an integer between 0 and 23.");
+  ASSERT_NE(box, nullptr);
+  answer(box, IDOK);
+  click(alarm, IDC_AL_DONE);
+  EXPECT_TRUE(eventually([&] { return window_text(GetDlgItem(main, IDC_ALARM_FIELD)) == "Alarm off"; }));
+
+  // The scheduler opens with no file and closes after its question.
+  PostMessageA(main, WM_COMMAND, ID_SCHEDULER, 0);
+  HWND scheduler = wait_box(soiree.id(), "* No File Loaded *");
+  ASSERT_NE(scheduler, nullptr);
+  EXPECT_EQ(window_text(scheduler), "Scheduler");
+  click(scheduler, IDC_SCH_START);
+  EXPECT_TRUE(eventually([&] { return IsWindowEnabled(GetDlgItem(scheduler, IDC_SCH_END)) != FALSE; }));
+  click(scheduler, IDC_SCH_END);
+  EXPECT_TRUE(eventually([&] { return IsWindowEnabled(GetDlgItem(scheduler, IDC_SCH_START)) != FALSE; }));
+  click(scheduler, IDCANCEL);
+  box = wait_box(soiree.id(), "Are you sure you want to exit scheduler?");
+  ASSERT_NE(box, nullptr);
+  answer(box, IDYES);
+  EXPECT_TRUE(eventually([&] { return !IsWindow(scheduler); }));
+  exit_soiree(soiree, main);
+}
+
+TEST(SoireeWine, ListLoopByKeysWithNextWrapsToTheFirstSongAndMovesNothing) {
+  ScratchDir dir;
+  const std::string a = dir.file("one.wav"), b = dir.file("two.wav");
+  ASSERT_TRUE(write_pcm_wav_file(a, tone_clip(600)));
+  ASSERT_TRUE(write_pcm_wav_file(b, tone_clip(600)));
+  ASSERT_TRUE(write_file(dir.file("last m&ain"), a + "\r\n" + b + "\r\n"));
+  write_reg("MainPos", 0);
+  const std::string player_exe = dir.file("Winamp.exe");
+  ASSERT_TRUE(copy_file(out_path("tools\\standin.exe"), player_exe));
+  BackgroundProcess player;
+  ASSERT_TRUE(player.start(quote(player_exe) + " play --log " + quote(dir.file("log.txt")), dir.file("player_out.txt")));
+  ASSERT_NE(wait_for_class_window(kPlayerWindowClass, player.id(), kWaitMs), nullptr);
+  BackgroundProcess soiree;
+  ASSERT_TRUE(start_soiree(soiree, dir));
+  HWND box = wait_box(soiree.id(), "Do you want to load last used lists?");
+  ASSERT_NE(box, nullptr);
+  answer(box, IDYES);
+  HWND main = nullptr;
+  ASSERT_TRUE(eventually([&] { return (main = main_window_of(soiree.id())) != nullptr && list_count(main, IDC_ROW_MAIN) == 2; }));
+  auto plays = [&] {
+    const std::string log = read_file(dir.file("log.txt"));
+    int n = 0;
+    for (size_t at = log.find("play 1 "); at != std::string::npos; at = log.find("play 1 ", at + 1)) ++n;
+    return n;
+  };
+  // Keys of the key table: F7 list loop on the main list, F4 Next, F2 stop everything.
+  HWND list = GetDlgItem(main, IDC_ROW_MAIN + ROW_LIST);
+  auto key = [&](WPARAM vk) {
+    PostMessageA(list, WM_KEYDOWN, vk, 1);
+    PostMessageA(list, WM_KEYUP, vk, 0xC0000001);
+  };
+  key(VK_F7);
+  ASSERT_TRUE(eventually([&] { return plays() == 1 && IsWindowEnabled(GetDlgItem(main, IDC_NEXT)); }));
+  key(VK_F4);
+  ASSERT_TRUE(eventually([&] { return plays() == 2; }));
+  click(main, IDC_NEXT);
+  ASSERT_TRUE(eventually([&] { return plays() == 3; }));
+  key(VK_F2);
+  EXPECT_TRUE(eventually([&] { return window_text(GetDlgItem(main, IDC_LOOP)) == "L&oop list"; }));
+  const std::string log = read_file(dir.file("log.txt"));
+  const size_t p1 = log.find("play 1 " + a), p2 = log.find("play 1 " + b, p1), p3 = log.find("play 1 " + a, p2);
+  EXPECT_NE(p1, std::string::npos) << log;
+  EXPECT_NE(p2, std::string::npos) << log;
+  EXPECT_NE(p3, std::string::npos) << log;
+  EXPECT_EQ(list_count(main, IDC_ROW_MAIN), 2);
+  EXPECT_EQ(list_count(main, IDC_ROW_PLAYED), 0);
+  exit_soiree(soiree, main);
+  player.close(kWaitMs);
+}
+
+struct FindTitled {
+  DWORD pid;
+  const char* title;
+  HWND found = nullptr;
+};
+BOOL CALLBACK find_titled(HWND w, LPARAM p) {
+  auto* c = reinterpret_cast<FindTitled*>(p);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(w, &owner);
+  if (owner == c->pid && IsWindowVisible(w) && window_text(w) == c->title) {
+    c->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Fills a file dialog of the process with a path and confirms it.
+bool confirm_file_dialog(DWORD pid, const char* title, const std::string& path) {
+  FindTitled f{pid, title};
+  if (!eventually([&] {
+        EnumWindows(find_titled, reinterpret_cast<LPARAM>(&f));
+        return f.found != nullptr;
+      }))
+    return false;
+  Sleep(1000);
+  for (int id : {1148, 1152}) SetDlgItemTextA(f.found, id, path.c_str());
+  PostMessageA(f.found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(f.found, IDOK)));
+  return true;
+}
+
+TEST(SoireeWine, ScheduledSongPlaysAtItsTimeAndTheUntimedOneFollows) {
+  ScratchDir dir;
+  const std::string a = dir.file("timed.wav"), b = dir.file("after.wav");
+  ASSERT_TRUE(write_pcm_wav_file(a, tone_clip(40)));
+  ASSERT_TRUE(write_pcm_wav_file(b, tone_clip(40)));
+  const std::string player_exe = dir.file("Winamp.exe");
+  ASSERT_TRUE(copy_file(out_path("tools\\standin.exe"), player_exe));
+  BackgroundProcess player;
+  ASSERT_TRUE(player.start(quote(player_exe) + " play --log " + quote(dir.file("log.txt")), dir.file("player_out.txt")));
+  ASSERT_NE(wait_for_class_window(kPlayerWindowClass, player.id(), kWaitMs), nullptr);
+  BackgroundProcess soiree;
+  ASSERT_TRUE(start_soiree(soiree, dir));
+  HWND box = wait_box(soiree.id(), "Do you want to load last used lists?");
+  ASSERT_NE(box, nullptr);
+  answer(box, IDNO);
+  HWND main = nullptr;
+  ASSERT_TRUE(eventually([&] { return (main = main_window_of(soiree.id())) != nullptr; }));
+  PostMessageA(main, WM_COMMAND, ID_SCHEDULER, 0);
+  HWND scheduler = wait_box(soiree.id(), "* No File Loaded *");
+  ASSERT_NE(scheduler, nullptr);
+
+  // The timed song is due 40 s from now (it starts 6 s earlier): time enough to load the list even
+  // when the program runs emulated.
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  FILETIME ft;
+  SystemTimeToFileTime(&now, &ft);
+  ULARGE_INTEGER t{{ft.dwLowDateTime, ft.dwHighDateTime}};
+  t.QuadPart += 40ull * 10000000ull;
+  ft = {t.LowPart, t.HighPart};
+  SYSTEMTIME due;
+  FileTimeToSystemTime(&ft, &due);
+  char hhmmss[16];
+  wsprintfA(hhmmss, "%02d%02d%02d", due.wHour, due.wMinute, due.wSecond);
+  ASSERT_TRUE(write_file(dir.file("party.psc"), a + "\r\n" + hhmmss + "\r\n" + b + "\r\n\r\n"));
+  click(scheduler, IDC_SCH_LOAD);
+  ASSERT_TRUE(confirm_file_dialog(soiree.id(), "Open", dir.file("party.psc")));
+  ASSERT_TRUE(eventually([&] { return window_text(GetDlgItem(scheduler, IDC_SCH_FILE)) == "party.psc"; }));
+  click(scheduler, IDC_SCH_START);
+
+  ASSERT_TRUE(eventually([&] { return read_file(dir.file("log.txt")).find("play 1 " + b) != std::string::npos; }))
+      << read_file(dir.file("log.txt"));
+  const std::string log = read_file(dir.file("log.txt"));
+  EXPECT_LT(log.find("play 1 " + a), log.find("play 1 " + b));
+  EXPECT_TRUE(eventually([&] { return window_text(main).find("Playing schedule: after.wav") != std::string::npos; }))
+      << window_text(main);
+  click(scheduler, IDCANCEL);
+  box = wait_box(soiree.id(), "Are you sure you want to exit scheduler?");
+  ASSERT_NE(box, nullptr);
+  answer(box, IDYES);
+  EXPECT_TRUE(eventually([&] { return !IsWindow(scheduler); }));
+  EXPECT_TRUE(eventually([&] { return IsWindowEnabled(GetDlgItem(main, IDC_STOP)) != FALSE; }));
+  exit_soiree(soiree, main);
+  player.close(kWaitMs);
+}
+
+}  // namespace

@@ -1,0 +1,452 @@
+#include "soiree/win32/win32_services.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <shlobj.h>
+
+#include <memory>
+
+#include "soiree/win32/resource.h"
+#include "win32common/dialog_data.h"
+#include "win32common/entry_guard.h"
+
+namespace {
+
+DWORD g_window_thread = 0;
+HWND g_main = nullptr;
+
+std::string filter_bytes(const char* filter) {
+  std::string f = filter;
+  for (char& c : f)
+    if (c == '|') c = '\0';
+  return f;
+}
+
+}  // namespace
+
+HINSTANCE app_instance() { return GetModuleHandleA(nullptr); }
+DWORD window_thread_id() { return g_window_thread; }
+void set_window_thread() { g_window_thread = GetCurrentThreadId(); }
+HWND main_window() { return g_main; }
+void set_main_window(HWND window) { g_main = window; }
+
+int soiree_box(HWND owner, const std::string& text, UINT type) {
+  if (GetCurrentThreadId() != g_window_thread) return MessageBoxA(nullptr, text.c_str(), kCaption, type | MB_SETFOREGROUND | MB_TOPMOST);
+  return MessageBoxA(owner ? owner : g_main, text.c_str(), kCaption, type);
+}
+
+Answer BoxAsker::ask(const Question& q) {
+  UINT type = q.buttons == Buttons::Ok ? MB_OK : q.buttons == Buttons::YesNo ? MB_YESNO : MB_YESNOCANCEL;
+  if (q.icon == Icon::Question) type |= MB_ICONQUESTION;
+  if (q.icon == Icon::Exclamation) type |= MB_ICONEXCLAMATION;
+  HWND owner = front_ ? GetAncestor(front_, GA_ROOT) : nullptr;
+  if (q.bring_to_front && owner && GetCurrentThreadId() == g_window_thread) SetForegroundWindow(owner);
+  switch (soiree_box(owner, q.text, type)) {
+    case IDYES:
+      return Answer::Yes;
+    case IDNO:
+      return Answer::No;
+    case IDOK:
+      return Answer::Ok;
+    default:
+      return Answer::Cancel;
+  }
+}
+
+void BoxAsker::file_error(const std::string& path, const std::string& reason) {
+  soiree_box(front_ ? GetAncestor(front_, GA_ROOT) : nullptr, path + "\n\n" + reason, MB_OK | MB_ICONEXCLAMATION);
+}
+
+std::string system_error_text(DWORD code) {
+  char* buffer = nullptr;
+  const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                                 reinterpret_cast<char*>(&buffer), 0, nullptr);
+  std::string text = n && buffer ? std::string(buffer, n) : "Error " + std::to_string(code) + ".";
+  if (buffer) LocalFree(buffer);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+namespace {
+
+bool path_ok(const std::string& path) { return !path.empty() && path.find('\0') == std::string::npos; }
+
+struct Handle {
+  HANDLE h;
+  explicit Handle(HANDLE handle) : h(handle) {}
+  ~Handle() {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+};
+
+}  // namespace
+
+std::optional<int64_t> Win32FileSystem::file_size(const std::string& path) {
+  if (!path_ok(path)) return std::nullopt;
+  Handle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (f.h == INVALID_HANDLE_VALUE) return std::nullopt;
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(f.h, &size)) return std::nullopt;
+  return static_cast<int64_t>(size.QuadPart);
+}
+
+bool Win32FileSystem::exists(const std::string& path) {
+  if (!path_ok(path)) return false;
+  const DWORD a = GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+ReadStatus Win32FileSystem::read_all(const std::string& path, size_t max_bytes, std::string& bytes, std::string& reason) {
+  bytes.clear();
+  if (!path_ok(path)) return ReadStatus::Missing;
+  Handle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (f.h == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    reason = system_error_text(e);
+    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? ReadStatus::Missing : ReadStatus::Unreadable;
+  }
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(f.h, &size)) {
+    reason = system_error_text(GetLastError());
+    return ReadStatus::Unreadable;
+  }
+  if (size.QuadPart < 0 || static_cast<uint64_t>(size.QuadPart) > max_bytes) return ReadStatus::TooLarge;
+  bytes.resize(static_cast<size_t>(size.QuadPart));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD got = 0;
+    if (!ReadFile(f.h, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &got, nullptr)) {
+      reason = system_error_text(GetLastError());
+      bytes.clear();
+      return ReadStatus::Unreadable;
+    }
+    if (got == 0) break;  // shrank meanwhile
+    done += got;
+  }
+  bytes.resize(done);
+  return ReadStatus::Ok;
+}
+
+bool Win32FileSystem::write_replace(const std::string& path, const std::string& bytes, std::string& reason) {
+  if (!path_ok(path)) {
+    reason = system_error_text(ERROR_INVALID_NAME);
+    return false;
+  }
+  // The new content goes to a temporary file beside the list, which then replaces it: a failed
+  // write leaves the old list as it was.
+  const std::string tmp = path + ".new~";
+  {
+    Handle f(CreateFileA(tmp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (f.h == INVALID_HANDLE_VALUE) {
+      reason = system_error_text(GetLastError());
+      return false;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 4096));
+      DWORD wrote = 0;
+      if (!WriteFile(f.h, bytes.data() + done, chunk, &wrote, nullptr) || wrote != chunk) {
+        reason = system_error_text(GetLastError());
+        CloseHandle(f.h);
+        f.h = INVALID_HANDLE_VALUE;
+        DeleteFileA(tmp.c_str());
+        return false;
+      }
+      done += wrote;
+    }
+    if (!FlushFileBuffers(f.h)) {
+      reason = system_error_text(GetLastError());
+      CloseHandle(f.h);
+      f.h = INVALID_HANDLE_VALUE;
+      DeleteFileA(tmp.c_str());
+      return false;
+    }
+  }
+  if (!MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    reason = system_error_text(GetLastError());
+    DeleteFileA(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool Win32FileSystem::copy(const std::string& from, const std::string& to, bool fail_if_exists, std::string& error) {
+  if (CopyFileA(from.c_str(), to.c_str(), fail_if_exists ? TRUE : FALSE)) return true;
+  error = system_error_text(GetLastError());
+  return false;
+}
+
+bool Win32FileSystem::remove(const std::string& path) { return path_ok(path) && DeleteFileA(path.c_str()); }
+
+intptr_t Win32Transport::send(WindowHandle w, unsigned message, uintptr_t wparam, intptr_t lparam) {
+  if (!w) return 0;
+  return static_cast<intptr_t>(SendMessageA(reinterpret_cast<HWND>(w), message, wparam, lparam));
+}
+
+void Win32Transport::post(WindowHandle w, unsigned message, uintptr_t wparam, intptr_t lparam) {
+  if (w) PostMessageA(reinterpret_cast<HWND>(w), message, wparam, lparam);
+}
+
+WindowHandle Win32Transport::find_window(const char* cls) {
+  return reinterpret_cast<WindowHandle>(FindWindowA(cls, nullptr));
+}
+
+namespace {
+BOOL CALLBACK collect_window(HWND w, LPARAM out) {
+  reinterpret_cast<std::vector<WindowHandle>*>(out)->push_back(reinterpret_cast<WindowHandle>(w));
+  return TRUE;
+}
+}  // namespace
+
+std::vector<WindowHandle> Win32Transport::top_level_windows() {
+  std::vector<WindowHandle> all;
+  EnumWindows(collect_window, reinterpret_cast<LPARAM>(&all));
+  return all;
+}
+
+std::string Win32Transport::class_name(WindowHandle w) {
+  char buf[256] = {};
+  const int n = GetClassNameA(reinterpret_cast<HWND>(w), buf, sizeof buf);
+  return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+std::string Win32Transport::title(WindowHandle w) {
+  char buf[1024] = {};
+  const int n = GetWindowTextA(reinterpret_cast<HWND>(w), buf, sizeof buf);
+  return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+void Win32LinkUi::no_player() { soiree_box(nullptr, kNoPlayerText, MB_OK); }
+
+namespace {
+
+struct SelectData {
+  const std::vector<std::string>* titles;
+  int chosen = -1;
+};
+
+INT_PTR CALLBACK select_player_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
+  return guarded_value<INT_PTR>(FALSE, [&]() -> INT_PTR {
+    SelectData* d = dialog_data<SelectData>(dialog, msg, lparam);
+    if (!d) return FALSE;
+    switch (msg) {
+      case WM_INITDIALOG:
+        for (const std::string& t : *d->titles) SendDlgItemMessageA(dialog, IDC_SP_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
+        SetForegroundWindow(dialog);
+        return TRUE;
+      case WM_COMMAND: {
+        const int id = LOWORD(wparam);
+        if (id == IDOK || (id == IDC_SP_LIST && HIWORD(wparam) == LBN_DBLCLK)) {
+          const LRESULT sel = SendDlgItemMessageA(dialog, IDC_SP_LIST, LB_GETCURSEL, 0, 0);
+          d->chosen = sel == LB_ERR ? 0 : static_cast<int>(sel);
+          EndDialog(dialog, IDOK);
+          return TRUE;
+        }
+        if (id == IDCANCEL) {
+          EndDialog(dialog, IDCANCEL);
+          return TRUE;
+        }
+        return FALSE;
+      }
+    }
+    return FALSE;
+  });
+}
+
+}  // namespace
+
+int Win32LinkUi::choose_player(const std::vector<std::string>& titles) {
+  SelectData d{&titles};
+  HWND owner = GetCurrentThreadId() == g_window_thread ? g_main : nullptr;
+  if (run_modal_dialog(app_instance(), MAKEINTRESOURCEA(IDD_SELECT_PLAYER), owner, select_player_proc, &d) != IDOK)
+    return -1;
+  return d.chosen;
+}
+
+void run_on_window(const std::function<void()>& work) {
+  if (GetCurrentThreadId() == g_window_thread) {
+    work();
+    return;
+  }
+  // Without the main window (the program is ending) a worker's call is dropped.
+  if (g_main) SendMessageA(g_main, WM_APP_RUN, 0, reinterpret_cast<LPARAM>(&work));
+}
+
+void wait_serving_ms(int ms) {
+  // Messages sent by the workers are handled while waiting; posted ones stay queued.
+  const DWORD start = GetTickCount();
+  MSG m;
+  for (;;) {
+    PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    const DWORD elapsed = GetTickCount() - start;
+    if (static_cast<int>(elapsed) >= ms) return;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(ms) - elapsed, QS_SENDMESSAGE);
+  }
+}
+
+namespace {
+DWORD WINAPI worker_entry(LPVOID p) {
+  std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(p));
+  guarded([&] { (*work)(); });
+  return 0;
+}
+}  // namespace
+
+void start_worker(std::function<void()> work) {
+  auto* heap = new std::function<void()>(std::move(work));
+  HANDLE t = CreateThread(nullptr, 0, worker_entry, heap, 0, nullptr);
+  if (t) {
+    CloseHandle(t);
+  } else {
+    // No thread: run it here so that its running flag still drops.
+    worker_entry(heap);
+  }
+}
+
+CProgressDlg::CProgressDlg() {
+  window_ = CreateDialogParamA(app_instance(), MAKEINTRESOURCEA(IDD_PROGRESS), nullptr, proc, reinterpret_cast<LPARAM>(this));
+  if (window_) {
+    char title[128] = "Files Copied";
+    LoadStringA(app_instance(), IDS_PROGRESS_TITLE, title, sizeof title);
+    SetWindowTextA(window_, title);
+    SendDlgItemMessageA(window_, IDC_PR_BAR, PBM_SETRANGE32, 0, 100);
+    SendDlgItemMessageA(window_, IDC_PR_BAR, PBM_SETSTEP, 10, 0);
+    ShowWindow(window_, SW_SHOW);
+  }
+}
+
+CProgressDlg::~CProgressDlg() {
+  if (window_) DestroyWindow(window_);
+}
+
+INT_PTR CALLBACK CProgressDlg::proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
+  return guarded_value<INT_PTR>(FALSE, [&]() -> INT_PTR {
+    CProgressDlg* self = dialog_data<CProgressDlg>(dialog, msg, lparam);
+    if (!self) return FALSE;
+    if (msg == WM_INITDIALOG) return TRUE;
+    if (msg == WM_COMMAND && LOWORD(wparam) == IDCANCEL) {
+      // Cancel only raises the flag; the window stays until its owner closes it.
+      InterlockedExchange(&self->cancel_, 1);
+      return TRUE;
+    }
+    return FALSE;
+  });
+}
+
+void CProgressDlg::pump() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      break;
+    }
+    if (window_ && IsDialogMessageA(window_, &m)) continue;
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+}
+
+void CProgressDlg::set_title(const std::string& text) {
+  if (window_) SetWindowTextA(window_, text.c_str());
+}
+void CProgressDlg::set_range(int low, int high) {
+  if (window_) SendDlgItemMessageA(window_, IDC_PR_BAR, PBM_SETRANGE32, low, high);
+}
+void CProgressDlg::set_position(int position) {
+  pump();
+  if (window_) SendDlgItemMessageA(window_, IDC_PR_BAR, PBM_SETPOS, position, 0);
+}
+bool CProgressDlg::check_cancel() {
+  pump();
+  return InterlockedExchange(&cancel_, 0) != 0;
+}
+void CProgressDlg::set_status(const std::string& text) {
+  if (window_) SetDlgItemTextA(window_, IDC_PR_STATUS, text.c_str());
+}
+void CProgressDlg::set_second_status(const std::string& text) {
+  if (window_) SetDlgItemTextA(window_, IDC_PR_STATUS2, text.c_str());
+}
+
+std::optional<std::string> ask_open_file(HWND owner, const char* filter, const char* def_ext) {
+  const std::string f = filter_bytes(filter);
+  std::vector<char> name(MAX_PATH * 4, '\0');
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = f.c_str();
+  ofn.lpstrFile = name.data();
+  ofn.nMaxFile = static_cast<DWORD>(name.size());
+  ofn.lpstrDefExt = def_ext;
+  ofn.Flags = OFN_HIDEREADONLY | OFN_EXPLORER | OFN_PATHMUSTEXIST;
+  if (!GetOpenFileNameA(&ofn)) return std::nullopt;
+  return std::string(name.data());
+}
+
+std::vector<std::string> ask_open_files(HWND owner, const char* filter) {
+  const std::string f = filter_bytes(filter);
+  std::vector<char> names(63000, '\0');
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = f.c_str();
+  ofn.lpstrFile = names.data();
+  ofn.nMaxFile = static_cast<DWORD>(names.size());
+  ofn.Flags = OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST;
+  std::vector<std::string> out;
+  if (!GetOpenFileNameA(&ofn)) return out;
+  // One name: the full path. Several: the folder, then each name, then an empty string.
+  const char* p = names.data();
+  const std::string first = p;
+  p += first.size() + 1;
+  if (!*p) {
+    out.push_back(first);
+    return out;
+  }
+  std::string folder = first;
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  while (*p && p < names.data() + names.size()) {
+    const std::string n = p;
+    out.push_back(folder + n);
+    p += n.size() + 1;
+  }
+  return out;
+}
+
+std::optional<std::string> ask_save_file(HWND owner, const char* filter, const std::string& proposed,
+                                         const char* def_ext) {
+  const std::string f = filter_bytes(filter);
+  std::vector<char> name(MAX_PATH * 4, '\0');
+  proposed.copy(name.data(), std::min(proposed.size(), name.size() - 1));
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = f.c_str();
+  ofn.lpstrFile = name.data();
+  ofn.nMaxFile = static_cast<DWORD>(name.size());
+  ofn.lpstrDefExt = def_ext;
+  ofn.Flags = OFN_HIDEREADONLY | OFN_EXPLORER | OFN_OVERWRITEPROMPT;
+  if (!GetSaveFileNameA(&ofn)) return std::nullopt;
+  return std::string(name.data());
+}
+
+std::optional<std::string> ask_folder(HWND owner, const char* title) {
+  BROWSEINFOA bi{};
+  char display[MAX_PATH] = {};
+  bi.hwndOwner = owner;
+  bi.pszDisplayName = display;
+  bi.lpszTitle = title;
+  bi.ulFlags = BIF_RETURNONLYFSDIRS;
+  LPITEMIDLIST item = SHBrowseForFolderA(&bi);
+  if (!item) return std::nullopt;
+  char path[MAX_PATH] = {};
+  const BOOL ok = SHGetPathFromIDListA(item, path);
+  CoTaskMemFree(item);
+  if (!ok) return std::nullopt;
+  return std::string(path);
+}

@@ -1,0 +1,105 @@
+#pragma once
+// Win32 implementations of the portable core's services: message boxes, files, window
+// messages to the player, the window thread that the workers call into, the progress window
+// and the common dialogs.
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "soiree/party_engine.h"
+#include "soiree/player_link.h"
+#include "soiree/services.h"
+
+constexpr const char* kCaption = "Soiree";
+// Runs the std::function<void()> in lParam on the window's thread.
+constexpr UINT WM_APP_RUN = WM_APP + 1;
+
+// The thread that owns the program's windows.
+DWORD window_thread_id();
+void set_window_thread();
+// The main window (owner of questions asked on the window thread).
+HWND main_window();
+void set_main_window(HWND window);
+
+// A message box captioned "Soiree". On the window thread it is owned by `owner` (or the main
+// window); on a worker it stands alone in front.
+int soiree_box(HWND owner, const std::string& text, UINT type);
+
+class BoxAsker : public Asker {
+ public:
+  // `front` is the window brought to the front before questions that ask for it.
+  explicit BoxAsker(HWND front = nullptr) : front_(front) {}
+  void set_front(HWND front) { front_ = front; }
+  Answer ask(const Question& q) override;
+  void file_error(const std::string& path, const std::string& reason) override;
+
+ private:
+  HWND front_;
+};
+
+// The system's text for an error code, without its line end.
+std::string system_error_text(DWORD code);
+
+class Win32FileSystem : public FileSystem {
+ public:
+  std::optional<int64_t> file_size(const std::string& path) override;
+  bool exists(const std::string& path) override;
+  ReadStatus read_all(const std::string& path, size_t max_bytes, std::string& bytes, std::string& reason) override;
+  bool write_replace(const std::string& path, const std::string& bytes, std::string& reason) override;
+  bool copy(const std::string& from, const std::string& to, bool fail_if_exists, std::string& error) override;
+  bool remove(const std::string& path) override;
+};
+
+class Win32Transport : public MessageTransport {
+ public:
+  intptr_t send(WindowHandle window, unsigned message, uintptr_t wparam, intptr_t lparam) override;
+  void post(WindowHandle window, unsigned message, uintptr_t wparam, intptr_t lparam) override;
+  WindowHandle find_window(const char* class_name) override;
+  std::vector<WindowHandle> top_level_windows() override;
+  std::string class_name(WindowHandle window) override;
+  std::string title(WindowHandle window) override;
+};
+
+// "No WinAmp found..." and CSelectPlayerDlg.
+class Win32LinkUi : public PlayerLinkUi {
+ public:
+  void no_player() override;
+  int choose_player(const std::vector<std::string>& titles) override;
+};
+
+// Runs work on the window thread; waits while serving the workers; starts worker threads.
+void run_on_window(const std::function<void()>& work);
+void wait_serving_ms(int ms);
+void start_worker(std::function<void()> work);
+
+// CProgressDlg: a modeless top-level window of the calling thread.
+class CProgressDlg : public Progress {
+ public:
+  CProgressDlg();
+  ~CProgressDlg() override;
+  void set_title(const std::string& text) override;
+  void set_range(int low, int high) override;
+  void set_position(int position) override;
+  bool check_cancel() override;
+  void set_status(const std::string& text) override;
+  void set_second_status(const std::string& text) override;
+  HWND window() const { return window_; }
+
+ private:
+  void pump();
+  static INT_PTR CALLBACK proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam);
+  HWND window_ = nullptr;
+  volatile LONG cancel_ = 0;
+};
+
+// Common dialogs. Filters are written "text|pattern|...||".
+std::optional<std::string> ask_open_file(HWND owner, const char* filter, const char* def_ext = nullptr);
+std::vector<std::string> ask_open_files(HWND owner, const char* filter);
+std::optional<std::string> ask_save_file(HWND owner, const char* filter, const std::string& proposed,
+                                         const char* def_ext);
+std::optional<std::string> ask_folder(HWND owner, const char* title);
+
+HINSTANCE app_instance();
