@@ -120,7 +120,10 @@ void AudioEngine::follow(const TransportSnapshot& t, const std::shared_ptr<const
   if (t.seek_serial != seek_serial_) {
     seek_serial_ = t.seek_serial;
     const int rate = playing_ ? playing_->sample_rate : 44100;
-    cursor_ = transport_position_ms(t, now) * rate / 1000;
+    // Start one analysis window early, so the visualization has the frames before the new
+    // position at once; those frames are processed but not played.
+    audible_from_ = transport_position_ms(t, now) * rate / 1000;
+    cursor_ = std::max<int64_t>(0, audible_from_ - kVisFftSize);
     history_.reset(cursor_);
     if (wave_) waveOutReset(wave_);
     device_state_ = PlayState::stopped;
@@ -168,7 +171,10 @@ void AudioEngine::process_block(const PcmClip& song, int frames) {
     if (m->spectrum2) m->spectrum2(m, spectrum2_.data());
   }
   history_.write(block_.data(), frames, ch);
-  if (wave_) queue_to_device(block_.data(), frames, ch);
+  if (wave_ && cursor_ + frames > audible_from_) {
+    const int skip = static_cast<int>(std::max<int64_t>(0, audible_from_ - cursor_));
+    queue_to_device(block_.data() + skip * ch, frames - skip, ch);
+  }
   cursor_ += frames;
 }
 
@@ -229,7 +235,9 @@ bool AudioEngine::playing_now(float* left, float* right, int& sample_rate, int& 
     std::fill(right, right + kVisFftSize, 0.0f);
     return false;
   }
-  const int64_t end = transport_position_ms(t, clock_.now_ms()) * sample_rate / 1000;
+  // When processing lags behind the clock (a slow machine, heavy plug-ins), the newest processed
+  // frames are the nearest thing to what plays now.
+  const int64_t end = std::min(transport_position_ms(t, clock_.now_ms()) * sample_rate / 1000, history_.end_frame());
   history_.read(end, kVisFftSize, left, right);
   return true;
 }

@@ -64,7 +64,8 @@ class AudioEngine {
   // Playback thread state.
   uint64_t song_serial_ = 0, seek_serial_ = 0;
   std::shared_ptr<const PcmClip> playing_;
-  int64_t cursor_ = 0;  // next frame of the song to process
+  int64_t cursor_ = 0;        // next frame of the song to process
+  int64_t audible_from_ = 0;  // frames before this one were processed only for the visualization
   std::vector<int16_t> block_;
   std::vector<unsigned char> spectrum1_, spectrum2_;
   AudioHistory history_;

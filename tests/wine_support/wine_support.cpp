@@ -180,10 +180,24 @@ bool BackgroundProcess::start(const std::string& command_line, const std::string
   si.hStdError = out;
   si.hStdInput = nullptr;
   std::string cmd = command_line;
-  const bool ok = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi_);
+  // In a job that ends it when this process ends, even by a crash: a program left running would
+  // hold the test runner's output pipe open.
+  job_ = CreateJobObjectA(nullptr, nullptr);
+  if (job_) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  }
+  const bool ok =
+      CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &si, &pi_);
   CloseHandle(out);
-  if (!ok) pi_ = PROCESS_INFORMATION{};
-  return ok;
+  if (!ok) {
+    pi_ = PROCESS_INFORMATION{};
+    return false;
+  }
+  if (job_) AssignProcessToJobObject(job_, pi_.hProcess);
+  ResumeThread(pi_.hThread);
+  return true;
 }
 
 bool BackgroundProcess::running() const {
@@ -220,6 +234,8 @@ DWORD BackgroundProcess::close(DWORD timeout_ms) {
   CloseHandle(pi_.hProcess);
   CloseHandle(pi_.hThread);
   pi_ = PROCESS_INFORMATION{};
+  if (job_) CloseHandle(job_);
+  job_ = nullptr;
   return code;
 }
 

@@ -66,6 +66,7 @@ class BackgroundProcess {
 
  private:
   PROCESS_INFORMATION pi_{};
+  HANDLE job_ = nullptr;
 };
 
 // Polls until a top-level window of the class appears that belongs to process `process_id`

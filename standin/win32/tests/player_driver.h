@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "player_api/player_messages.h"
+#include "tests/wine_support/wine_support.h"
 
 namespace player_driver {
 
-constexpr DWORD kWaitMs = 90000;  // generous: the suite also runs emulated, about 20 times slower
+constexpr DWORD kWaitMs = wine_test::kPatienceMs;
 
 inline LRESULT ask(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   DWORD_PTR result = 0;
@@ -35,6 +36,11 @@ inline void send_path(HWND hwnd, const std::string& path) {
   for (unsigned char c : path)
     ipc(hwnd, static_cast<WPARAM>(static_cast<LONG_PTR>(static_cast<signed char>(c))), kIpcPlaylistAppendByte);
   ipc(hwnd, 0, kIpcPlaylistAppendByte);
+}
+
+// The end of a long text, for failure messages.
+inline std::string tail_of(const std::string& text, size_t bytes = 1500) {
+  return text.size() <= bytes ? text : "..." + text.substr(text.size() - bytes);
 }
 
 inline std::vector<std::string> lines_of(const std::string& text) {

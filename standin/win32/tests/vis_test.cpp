@@ -84,10 +84,12 @@ struct VisFixture : ::testing::Test {
 };
 
 TEST_F(VisFixture, RunsTheModuleOnItsThreadWithTheMusicPlayingNow) {
-  ASSERT_TRUE(write_pcm_wav_file(dir.file("sine.wav"), sine_clip(30)));
-  start("--clock silent --dsp " + quote(dir.file("probe_dsp.dll")) + " --vis " + quote(dir.file("probe_vis.dll")) +
+  ASSERT_TRUE(write_pcm_wav_file(dir.file("sine.wav"), sine_clip(3)));
+  // The manual clock holds the song at one moment, however slowly this machine runs.
+  start("--clock manual --dsp " + quote(dir.file("probe_dsp.dll")) + " --vis " + quote(dir.file("probe_vis.dll")) +
         " " + quote(dir.file("sine.wav")));
-  EXPECT_TRUE(eventually([&] { return playing_renders() >= 30; })) << vis_log();
+  EXPECT_EQ(ipc(player, 1500, kIpcJumpToTime), 0);
+  EXPECT_TRUE(eventually([&] { return playing_renders() >= 30; })) << tail_of(vis_log());
 
   // Configuration runs on the player's window thread.
   PostMessageA(player, WM_COMMAND, kConfigButton, 0);
@@ -105,8 +107,8 @@ TEST_F(VisFixture, RunsTheModuleOnItsThreadWithTheMusicPlayingNow) {
 
   const std::string text = vis_log();
   auto inits = records(text, "init");
-  ASSERT_EQ(inits.size(), 1u) << text;
-  EXPECT_EQ(text.substr(0, text.find('\n')).find("init parent=Winamp v1.x instance=1"), 0u) << text;
+  ASSERT_EQ(inits.size(), 1u) << tail_of(text);
+  EXPECT_EQ(text.substr(0, text.find('\n')).find("init parent=Winamp v1.x instance=1"), 0u) << tail_of(text);
   const std::string vis_thread = inits[0]["thread"];
   EXPECT_NE(vis_thread, std::to_string(window_thread));
   auto configs = records(text, "config");
@@ -124,8 +126,8 @@ TEST_F(VisFixture, RunsTheModuleOnItsThreadWithTheMusicPlayingNow) {
   }
   EXPECT_GE(playing, 30u);
   // A frame may straddle the start or a jump; nearly all see the sines in their bins.
-  EXPECT_GE(right_bins * 10, playing * 9) << text;
-  EXPECT_GE(after_dsp * 10, playing * 9) << text;
+  EXPECT_GE(right_bins * 10, playing * 9) << tail_of(text);
+  EXPECT_GE(after_dsp * 10, playing * 9) << tail_of(text);
 
   // A steady rate: never faster than 30 frames per second on average, and no bursts.
   ASSERT_GE(renders.size(), 2u);
@@ -155,7 +157,7 @@ TEST_F(VisFixture, RunsTheModuleOnItsThreadWithTheMusicPlayingNow) {
 
 TEST_F(VisFixture, AModuleThatAsksToQuitIsUnloadedAndCanStartAgain) {
   start("--clock manual --vis " + quote(dir.file("probe_vis_quits.dll")));
-  EXPECT_TRUE(eventually([&] { return vis_log().find("unloaded") != std::string::npos; })) << vis_log();
+  EXPECT_TRUE(eventually([&] { return vis_log().find("unloaded") != std::string::npos; })) << tail_of(vis_log());
   EXPECT_TRUE(eventually([&] {
     return read_file(dir.file("log.txt")).find("vis ended by the plug-in") != std::string::npos;
   }));
@@ -165,11 +167,11 @@ TEST_F(VisFixture, AModuleThatAsksToQuitIsUnloadedAndCanStartAgain) {
   // The "Vis" button starts it again.
   PostMessageA(player, WM_COMMAND, kVisButton, 0);
   EXPECT_TRUE(eventually([&] { return records(vis_log(), "init").size() == 2 && records(vis_log(), "unloaded").size() == 2; }))
-      << vis_log();
+      << tail_of(vis_log());
   EXPECT_EQ(process.close(), 0u);
   const auto all = lines_of(vis_log());
   // init, 10 renders, quit, unloaded; twice.
-  ASSERT_EQ(all.size(), 26u) << vis_log();
+  ASSERT_EQ(all.size(), 26u) << tail_of(vis_log());
   EXPECT_EQ(all[11].rfind("quit", 0), 0u);
   EXPECT_EQ(all[12], "unloaded");
   EXPECT_EQ(all[24].rfind("quit", 0), 0u);
