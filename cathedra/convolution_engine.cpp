@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <new>
 
+#include "common/byte_order.h"
 #include "common/wav_file.h"
 
 PreparationKey preparation_key(const ReverbSettings& settings, StreamFormat format) {
@@ -80,7 +81,7 @@ class FrameReader {
   int sample() {
     if (pos_ + 2 > got_) refill();
     if (pos_ + 2 > got_) return 0;
-    const int v = static_cast<int16_t>(static_cast<uint16_t>(bytes_[pos_] | (bytes_[pos_ + 1] << 8)));
+    const int v = read_i16le(bytes_ + pos_);
     pos_ += 2;
     return v;
   }

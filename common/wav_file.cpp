@@ -112,23 +112,6 @@ void convert_u8_to_s16(int16_t* buffer, size_t count) {
   for (size_t i = count; i-- > 0;) buffer[i] = static_cast<int16_t>((bytes[i] - 128) * 256);
 }
 
-void make_wav_header(uint8_t (&h)[kWavHeaderBytes], int channels, uint32_t sample_rate, uint32_t data_bytes) {
-  const auto ch = static_cast<uint16_t>(channels);
-  std::memcpy(h, "RIFF", 4);
-  write_u32le(h + 4, data_bytes + 36);
-  std::memcpy(h + 8, "WAVE", 4);
-  std::memcpy(h + 12, "fmt ", 4);
-  write_u32le(h + 16, 16);
-  write_u16le(h + 20, 1);
-  write_u16le(h + 22, ch);
-  write_u32le(h + 24, sample_rate);
-  write_u32le(h + 28, sample_rate * ch * 2);
-  write_u16le(h + 32, static_cast<uint16_t>(ch * 2));
-  write_u16le(h + 34, 16);
-  std::memcpy(h + 36, "data", 4);
-  write_u32le(h + 40, data_bytes);
-}
-
 bool write_wav_header(std::FILE* file, int channels, uint32_t sample_rate, uint32_t data_bytes) {
   uint8_t header[kWavHeaderBytes];
   make_wav_header(header, channels, sample_rate, data_bytes);

@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/wav_header.h"
+
 // What the reader keeps of the "fmt " chunk. Written only when a "fmt " chunk is accepted.
 struct WavFormat {
   uint16_t channels = 0;      // 1 or 2
@@ -68,9 +70,7 @@ uint32_t wav_bytes_in_file(std::FILE* file, uint32_t data_offset, uint32_t data_
 // 16-bit samples. Works from the last sample to the first so no unread byte is overwritten.
 void convert_u8_to_s16(int16_t* buffer, size_t count);
 
-// The 44-byte header of a 16-bit PCM recording, for `data_bytes` bytes of samples.
-constexpr size_t kWavHeaderBytes = 44;
-void make_wav_header(uint8_t (&header)[kWavHeaderBytes], int channels, uint32_t sample_rate, uint32_t data_bytes);
+// The 44-byte header of a 16-bit PCM recording: make_wav_header in common/wav_header.h.
 
 // Writes that header at the start of the file (seeks to 0 first) and flushes. False when the
 // seek, write or flush fails.

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 
+#include "common/wav_header.h"
 #include "lzss.h"
 
 namespace {
@@ -31,16 +32,6 @@ std::string base_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void put_u32le(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void put_u16le(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void put_tag(std::vector<uint8_t>& out, const char* tag) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
-}
 
 // Appends by resize and copy (vector::insert of spans trips false bounds warnings in GCC 12).
 void append(std::vector<uint8_t>& out, std::span<const uint8_t> bytes) {
@@ -221,23 +212,11 @@ bool build_payload(std::span<const uint8_t> sound, std::span<const uint8_t> boot
 
 std::vector<uint8_t> make_warning_sound() {
   constexpr uint32_t kRate = 11025;
-  constexpr uint32_t kHeader = 44;
-  constexpr uint32_t kSamples = static_cast<uint32_t>(kSoundSize) - kHeader;
-  std::vector<uint8_t> wav;
+  constexpr uint32_t kSamples = static_cast<uint32_t>(kSoundSize - kWavHeaderBytes);
+  uint8_t header[kWavHeaderBytes];
+  make_wav_header(header, 1, kRate, kSamples, 8);  // mono, unsigned 8-bit
+  std::vector<uint8_t> wav(header, header + kWavHeaderBytes);
   wav.reserve(static_cast<size_t>(kSoundSize));
-  put_tag(wav, "RIFF");
-  put_u32le(wav, static_cast<uint32_t>(kSoundSize) - 8);
-  put_tag(wav, "WAVE");
-  put_tag(wav, "fmt ");
-  put_u32le(wav, 16);
-  put_u16le(wav, 1);      // PCM
-  put_u16le(wav, 1);      // mono
-  put_u32le(wav, kRate);  // samples per second
-  put_u32le(wav, kRate);  // bytes per second
-  put_u16le(wav, 1);      // block align
-  put_u16le(wav, 8);      // bits per sample
-  put_tag(wav, "data");
-  put_u32le(wav, kSamples);
   const double pi = 3.14159265358979323846;
   for (uint32_t i = 0; i < kSamples; ++i) {
     const double frequency = i < kSamples / 2 ? 880.0 : 660.0;

@@ -3,22 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/byte_order.h"
+
 namespace {
-
-int32_t read_i32le(const uint8_t* p) {
-  const uint32_t v = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                     static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-  return static_cast<int32_t>(v);
-}
-
-uint32_t read_u32le(const uint8_t* p) { return static_cast<uint32_t>(read_i32le(p)); }
-
-void write_u32le(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 // A length byte followed by `capacity` character bytes; a length byte beyond the field is cut to it.
 std::string read_short_string(const uint8_t* p, size_t capacity) {

@@ -184,8 +184,8 @@ TEST(WavConvert, WidensInPlaceFromTheEnd) {
 TEST(WavWrite, HeaderForThousandStereoFrames) {
   uint8_t h[kWavHeaderBytes];
   make_wav_header(h, 2, 44100, 4000);
-  auto u32 = [&](int at) { return h[at] | h[at + 1] << 8 | h[at + 2] << 16 | static_cast<uint32_t>(h[at + 3]) << 24; };
-  auto u16 = [&](int at) { return h[at] | h[at + 1] << 8; };
+  auto u32 = [&](int at) { return read_u32le(h + at); };
+  auto u16 = [&](int at) { return read_u16le(h + at); };
   EXPECT_EQ(std::memcmp(h, "RIFF", 4), 0);
   EXPECT_EQ(u32(4), 4036u);
   EXPECT_EQ(std::memcmp(h + 8, "WAVEfmt ", 8), 0);
@@ -221,7 +221,7 @@ TEST(WavWrite, RecordingLayoutReadsBack) {
     int16_t first = 0;
     uint8_t raw[2];
     ASSERT_EQ(std::fread(raw, 1, 2, f), 2u);
-    first = static_cast<int16_t>(raw[0] | raw[1] << 8);
+    first = read_i16le(raw);
     EXPECT_EQ(first, 100);
     std::fclose(f);
   }

@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr wchar_t kApplicationClass[] = L"TApplication";
+constexpr wchar_t kApplicationTitle[] = L"flashtool";
 constexpr wchar_t kFormClass[] = L"TForm1";
 constexpr wchar_t kPanelClass[] = L"TPanel";
 constexpr wchar_t kGaugeClass[] = L"TGauge";
@@ -179,6 +181,16 @@ bool MainWindow::create(HINSTANCE instance, WindowEvents& events, int show) {
   wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_FLASHTOOL));
   wc.hIconSm = wc.hIcon;
   if (!RegisterClassExW(&wc)) return false;
+  wc.lpfnWndProc = application_proc;
+  wc.lpszClassName = kApplicationClass;
+  if (!RegisterClassExW(&wc)) return false;
+
+  // Zero-sized but visible, so that it (and not the form it owns) has the task-bar button.
+  application_ = CreateWindowExW(0, kApplicationClass, kApplicationTitle,
+                                 WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                                 GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr,
+                                 nullptr, instance, this);
+  if (!application_) return false;
 
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
   HMENU menu = LoadMenuW(instance, MAKEINTRESOURCEW(IDR_MAINMENU));
@@ -187,7 +199,7 @@ bool MainWindow::create(HINSTANCE instance, WindowEvents& events, int show) {
   const int w = r.right - r.left;
   const int h = r.bottom - r.top;
   hwnd_ = CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, kCaption, style, (GetSystemMetrics(SM_CXSCREEN) - w) / 2,
-                          (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h, nullptr, menu, instance, this);
+                          (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h, application_, menu, instance, this);
   if (!hwnd_) return false;
   // A menu bar that wraps takes client height away; grow the window until the client area is whole.
   RECT client;
@@ -196,6 +208,7 @@ bool MainWindow::create(HINSTANCE instance, WindowEvents& events, int show) {
     SetWindowPos(hwnd_, nullptr, 0, 0, w, h + kClientHeight - client.bottom, SWP_NOMOVE | SWP_NOZORDER);
   }
   create_controls();
+  ShowWindow(application_, SW_SHOWNOACTIVATE);
   ShowWindow(hwnd_, show);
   UpdateWindow(hwnd_);
   return true;
@@ -205,6 +218,10 @@ void MainWindow::destroy() {
   if (hwnd_) {
     KillTimer(hwnd_, kStepTimerId);
     DestroyWindow(hwnd_);
+  }
+  if (application_) {
+    DestroyWindow(application_);
+    application_ = nullptr;
   }
 }
 
@@ -275,8 +292,56 @@ LRESULT CALLBACK MainWindow::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPA
   return self->handle(msg, wparam, lparam);
 }
 
+// The application window: minimising, restoring and closing from the task bar act on the form.
+LRESULT CALLBACK MainWindow::application_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (msg == WM_NCCREATE) {
+    self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  const HWND form = self ? self->hwnd_ : nullptr;
+  switch (msg) {
+    case WM_SYSCOMMAND:
+      switch (wparam & 0xFFF0) {
+        case SC_MINIMIZE:
+          if (form) ShowWindow(form, SW_HIDE);
+          break;
+        case SC_RESTORE: {
+          const LRESULT r = DefWindowProcW(hwnd, msg, wparam, lparam);
+          if (form) {
+            ShowWindow(form, SW_SHOW);
+            SetForegroundWindow(form);
+          }
+          return r;
+        }
+        case SC_CLOSE:
+          if (form) PostMessageW(form, WM_CLOSE, 0, 0);
+          return 0;
+        default:
+          break;
+      }
+      break;
+    case WM_ACTIVATE:
+      // Activating the application (Alt+Tab, the task bar) brings the form forward.
+      if (LOWORD(wparam) != WA_INACTIVE && form && IsWindowVisible(form)) SetActiveWindow(form);
+      return 0;
+    case WM_CLOSE:
+      if (form) PostMessageW(form, WM_CLOSE, 0, 0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd, msg, wparam, lparam);
+}
+
 LRESULT MainWindow::handle(UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
+    case WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0) == SC_MINIMIZE && application_) {
+        SendMessageW(application_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        return 0;
+      }
+      return DefWindowProcW(hwnd_, msg, wparam, lparam);
     case WM_COMMAND:
       on_command(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam));
       return 0;

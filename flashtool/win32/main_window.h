@@ -67,6 +67,7 @@ class MainWindow : public FlashWindow {
 
  private:
   static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+  static LRESULT CALLBACK application_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
   LRESULT handle(UINT msg, WPARAM wparam, LPARAM lparam);
   void on_command(int id, int code, HWND control);
   LRESULT control_colour(HDC dc, HWND control);
@@ -77,6 +78,9 @@ class MainWindow : public FlashWindow {
 
   HINSTANCE instance_ = nullptr;
   HWND hwnd_ = nullptr;
+  // The hidden application window that owns the form: it carries the application title, which is
+  // what the task bar and Alt+Tab show, and takes the form's minimising.
+  HWND application_ = nullptr;
   WindowEvents* events_ = nullptr;
   HFONT font_ = nullptr;
   HFONT bold_font_ = nullptr;

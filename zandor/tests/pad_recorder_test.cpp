@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/byte_order.h"
 #include "common/wav_file.h"
 #include "pad_rig.h"
 
@@ -32,7 +33,7 @@ Recording read_recording(const std::string& path) {
   r.usable = offset != 0;
   const auto bytes = wavtest::read_file(path);
   for (size_t i = offset; r.usable && i + 1 < bytes.size(); i += 2)
-    r.samples.push_back(static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8));
+    r.samples.push_back(read_i16le(bytes.data() + i));
   std::fclose(f);
   return r;
 }

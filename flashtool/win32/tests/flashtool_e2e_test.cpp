@@ -130,6 +130,22 @@ HWND top_level_window(DWORD pid, const wchar_t* cls) {
   return s.found;
 }
 
+struct TaskBarSearch {
+  DWORD pid;
+  std::vector<std::string> titles;
+};
+
+BOOL CALLBACK match_task_bar(HWND w, LPARAM p) {
+  auto* s = reinterpret_cast<TaskBarSearch*>(p);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  if (pid != s->pid || !IsWindowVisible(w)) return TRUE;
+  const LONG ex = GetWindowLongW(w, GWL_EXSTYLE);
+  const bool owned = GetWindow(w, GW_OWNER) != nullptr;
+  if ((ex & WS_EX_APPWINDOW) || (!owned && !(ex & WS_EX_TOOLWINDOW))) s->titles.push_back(text_of(w));
+  return TRUE;
+}
+
 struct ChildSearch {
   int id;
   HWND found;
@@ -275,6 +291,15 @@ class Flashtool {
   }
 
   HWND find_top_level(const wchar_t* cls) const { return top_level_window(pid_, cls); }
+  HWND form() const { return window_; }
+
+  // The titles the task bar and Alt+Tab show for the program: those of its visible top-level
+  // windows that have no owner and are not tool windows (or that ask for a button).
+  std::vector<std::string> task_bar_titles() const {
+    TaskBarSearch search{pid_, {}};
+    EnumWindows(match_task_bar, reinterpret_cast<LPARAM>(&search));
+    return search.titles;
+  }
   HWND control(int id) const { return child_with_id(window_, id); }
 
   std::vector<std::string> log() const { return split_lines(text_of(control(IDC_MEMO1))); }
@@ -417,6 +442,10 @@ TEST_F(FlashtoolE2E, FlashesBootAndMainCodeIntoTheOneIdentifiedModem) {
   Payload payload;
   Flashtool tool(payload);
   tool.start();
+  // The task bar names the program by its application title; the form is owned by the hidden
+  // application window and has no button of its own.
+  EXPECT_EQ(tool.task_bar_titles(), std::vector<std::string>{"flashtool"});
+  EXPECT_NE(GetWindow(tool.form(), GW_OWNER), nullptr);
   ASSERT_TRUE(tool.wait_for_scan());
   EXPECT_EQ(tool.log(), (std::vector<std::string>{
                             "Orvane Tallis flash utility initialized...",
