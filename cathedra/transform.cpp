@@ -86,8 +86,11 @@ using Sse2Passes = Passes<Sse2>;
 // Transforms of two values are the pair stage alone.
 void pair_only(Complex* x) { Sse2Passes::pair_stage(x); }
 
+// The AVX passes serve 64-bit builds only. In the 32-bit DLL they computed the same bits, but the
+// plug-in's Wine test crashed in its dialog thread whenever they ran (32-bit Wine under user-mode
+// emulation here), so the 32-bit build stays with SSE2 until that is understood.
 bool cpu_has_avx() {
-#if defined(__GNUC__)
+#if defined(__GNUC__) && defined(__x86_64__)
   // Also true only when the system saves the wide registers across task switches.
   return __builtin_cpu_supports("avx");
 #else

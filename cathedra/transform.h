@@ -7,7 +7,8 @@
 // The butterflies are those of the plain stage-by-stage loops (each stage of span h pairs x[j]
 // with x[j + h] inside groups of 2h), executed in a cache-friendly order: two stages per pass,
 // depth first into sub-transforms that fit the first-level cache, four complex values per pair
-// of SSE2 registers, or eight per pair of AVX registers on processors that have them. Every value
+// of SSE2 registers, or eight per pair of AVX registers in 64-bit builds on processors that have
+// them. Every value
 // goes through exactly the same float operations in the same order as in the stage-by-stage
 // loops, so the results are bit for bit the same with either instruction set.
 #include <cstddef>
