@@ -146,6 +146,10 @@ void Analyzer::update_geometry(AnalyzerWindow& window) {
   }
   geo_ = g;
   compute_rows();
+  // The routines follow the settings before any table is rebuilt below, so a rebuild never uses
+  // the style or motion of the previous settings (on a first start the bars would otherwise keep
+  // the plain colour style whatever the profile says).
+  select_routines();
 
   // 7. Height.
   if (g.H != m.height) {

@@ -112,6 +112,9 @@ class Analyzer {
   void random_column_tables();         // a random style per level
   void rebuild_peak_tables();          // motion tables and peak colour tables (nothing when PC = 0)
   void clear_buffer();
+  // Picks the routines for the present settings again (no other side effect), so a style page
+  // can rebuild its tables with the new style at once.
+  void reselect_routines() { select_routines(); }
   // After a profile has been loaded into settings() and tables().
   void profile_loaded(AnalyzerWindow* window);
 

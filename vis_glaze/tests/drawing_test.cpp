@@ -179,3 +179,13 @@ TEST(Backgrounds, GridPlainMirrorReflection) {
   EXPECT_EQ(a->pixel(20, 0), dimmed);
   EXPECT_EQ(a->pixel(30, 0), third(bar[static_cast<int>(q * (10 * static_cast<double>(1.49f)))]));
 }
+
+TEST(ColourTables, FirstGeometryUpdateUsesTheSettingsStyle) {
+  FakeWindow win;
+  Analyzer a;
+  a.start(ModuleKind::Mono, 64);
+  a.apply_defaults();  // Fire
+  floating(a.settings(), 26, 70);
+  a.update_geometry(win);  // the first update rebuilds the tables for the new height
+  EXPECT_EQ(a.column_colour(100, 24), 247);
+}
