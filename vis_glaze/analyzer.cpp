@@ -69,7 +69,7 @@ void Analyzer::update_geometry(AnalyzerWindow& window) {
   if (!running_) return;
   RememberedGeometry& m = remembered_[static_cast<int>(kind_)];
   const AnalyzerSettings& st = settings_;
-  const WindowFacts facts = window.facts();
+  WindowFacts facts = window.facts();
 
   // 1. Width, borders, placement.
   const int attach = clamp_int(st.attach_to, 0, 2);
@@ -81,8 +81,10 @@ void Analyzer::update_geometry(AnalyzerWindow& window) {
   if (attach != m.attach_to || location != m.location) {
     m.attach_to = attach;
     m.location = location;
-    window.place(placement_rect(attach, location, facts.player, facts.screen_height, g.W, Hw, st.x_position,
-                                st.y_position));
+    // A height change below keeps the window where this placement puts it.
+    facts.analyzer = placement_rect(attach, location, facts.player, facts.screen_height, g.W, Hw, st.x_position,
+                                    st.y_position);
+    window.place(facts.analyzer);
   }
 
   // 2. Drawing area, bars.

@@ -56,6 +56,22 @@ TEST(Geometry, StereoLimitAndHalves) {
   EXPECT_FLOAT_EQ(g.right_start, 10.0f);
 }
 
+TEST(Geometry, NewPlacementThenNewHeightKeepsThePlacement) {
+  FakeWindow win;
+  auto a = started(ModuleKind::Mono, win);  // docked under the player
+  struct Stale : FakeWindow {
+    WindowFacts facts() override { return f; }
+    void place(const Rect& r) override { placed.push_back(r); }  // the system moves it later
+  } stale;
+  stale.f = win.f;
+  a->settings().attach_to = 2;  // floating: new placement and a new drawing height
+  a->update_geometry(stale);
+  ASSERT_EQ(stale.placed.size(), 1u);
+  EXPECT_EQ(stale.placed[0], rect_at(200, 100, 300, 64));
+  ASSERT_EQ(stale.resized.size(), 1u);
+  EXPECT_EQ(stale.resized[0], rect_at(200, 100, 300, 64));
+}
+
 TEST(Geometry, RestartedModuleIsPlacedAgain) {
   FakeWindow win;
   auto a = started(ModuleKind::Mono, win);

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr UINT kMsgCloseSheet = WM_APP + 20;
-
 Analyzer& A() { return glaze().analyzer; }
 AnalyzerSettings& S() { return glaze().analyzer.settings(); }
 
@@ -71,7 +69,7 @@ struct Picture {
 
 // Ends a modeless sheet from its own thread once OK or Cancel has been handled.
 void end_sheet_later(HWND page) {
-  if (glaze().window) PostMessageA(page, kMsgCloseSheet, 0, 0);
+  if (glaze().sheet_modeless) PostMessageA(page, kMsgCloseSheet, 0, 0);
 }
 
 // ================================================================ Analyzer page
@@ -145,6 +143,7 @@ INT_PTR analyzer_page(HWND d, UINT msg, WPARAM, LPARAM lp) {
   switch (msg) {
     case WM_INITDIALOG:
       page_created(d);
+      glaze().sheet_page = d;
       analyzer_fill(d);
       return TRUE;
     case WM_HSCROLL:
@@ -166,7 +165,10 @@ INT_PTR analyzer_page(HWND d, UINT msg, WPARAM, LPARAM lp) {
     case kMsgCloseSheet:
       DestroyWindow(GetParent(d));
       return TRUE;
-    case WM_DESTROY: page_destroyed(); return FALSE;
+    case WM_DESTROY:
+      glaze().sheet_page = nullptr;
+      page_destroyed();
+      return FALSE;
     default: return FALSE;
   }
 }
@@ -756,10 +758,13 @@ INT_PTR profiles_dialog(HWND d, UINT msg, WPARAM wp, LPARAM) {
         const std::string text = combo_text(d);
         const int i = text.empty() ? -1 : find_entry(combo, text, false);
         if (i >= 0) {
-          const std::string question = "Are you Sure you want to delete the profile:\n" + text;
+          // The entry's own spelling: the files know the profile only by it, so a name typed
+          // with other capitals deletes the profile the list shows instead of nothing.
+          const std::string name = combo_item(combo, i);
+          const std::string question = "Are you Sure you want to delete the profile:\n" + name;
           if (MessageBoxA(d, question.c_str(), "Confirm Delete", MB_YESNO | MB_ICONWARNING) == IDYES) {
-            if (text == kCurrentSettings) joke(d);
-            else delete_named_profile(text);
+            if (name == kCurrentSettings) joke(d);
+            else delete_named_profile(name);
             SendMessageA(combo, CB_DELETESTRING, static_cast<WPARAM>(i), 0);
             repaint_sheet();
           }
@@ -807,6 +812,7 @@ void open_property_sheet(WinampVisModule* module, bool stereo) {
     p.pfnDlgProc = defs[i].proc;
   }
   const bool running = g.window != nullptr;
+  g.sheet_modeless = running;
   PROPSHEETHEADERA h{};
   h.dwSize = sizeof h;
   h.dwFlags = PSH_PROPSHEETPAGE | PSH_PROPTITLE | PSH_NOAPPLYNOW | (running ? PSH_MODELESS : 0);

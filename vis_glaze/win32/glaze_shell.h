@@ -24,11 +24,14 @@ constexpr const char* kStereoTitle = "Zazorar Oduder Edazirud Oruvadov";
 constexpr UINT kMsgRun = WM_APP + 1;          // lParam: std::function<void()>* run on the window's thread
 constexpr UINT kMsgTopOffset = WM_APP + 2;    // wParam: the picture's top offset after a flip
 constexpr UINT kMsgPlayerSized = WM_APP + 3;  // the player window changed size
+constexpr UINT kMsgCloseSheet = WM_APP + 20;  // to a page: destroy the (modeless) sheet on its thread
 
 struct GlazeState {
   Analyzer analyzer;
   HWND window = nullptr;        // analyzer window; null while no module runs
   HWND sheet = nullptr;         // open property sheet
+  HWND sheet_page = nullptr;    // its Analyzer page, which is always there
+  bool sheet_modeless = false;  // opened while a module ran: we destroy it ourselves
   HHOOK hook = nullptr;
   HMENU menu = nullptr;
   HWND parent = nullptr;        // the player's main window of the running module

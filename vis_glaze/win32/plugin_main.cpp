@@ -343,6 +343,8 @@ GLAZE_REALIGN int __cdecl glaze_render(WinampVisModule* m) {
 
 GLAZE_REALIGN void __cdecl glaze_quit(WinampVisModule* m) {
   guarded([&] {
+    // A sheet still open lives on the thread that opened it: ask it to go there.
+    if (g_state.sheet_modeless && g_state.sheet_page) PostMessageA(g_state.sheet_page, kMsgCloseSheet, 0, 0);
     g_state.analyzer.stop();
     if (g_state.hook) UnhookWindowsHookEx(g_state.hook);
     g_state.hook = nullptr;

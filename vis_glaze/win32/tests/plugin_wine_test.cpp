@@ -23,6 +23,7 @@ namespace {
 
 constexpr DWORD kLongWait = 90000;  // emulated 32-bit code runs about 20 times slower
 constexpr UINT kMsgConfigure = WM_APP + 7;
+std::atomic<WPARAM> g_last_key{0};
 
 bool wait_until(const std::function<bool()>& done, DWORD timeout_ms = kLongWait) {
   const DWORD start = GetTickCount();
@@ -52,6 +53,7 @@ LRESULT CALLBACK player_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return 0;
   }
   if (msg == WM_USER && lp == kIpcGetVersion) return 0x2000;
+  if (msg == WM_KEYDOWN) g_last_key = wp;
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
@@ -195,7 +197,9 @@ BOOL CALLBACK find_sheet(HWND w, LPARAM p) {
   DWORD pid = 0;
   GetWindowThreadProcessId(w, &pid);
   if (pid != GetCurrentProcessId()) return TRUE;
-  if (window_text(w).find("Vizozir Idovuvuz Arazezoz") != std::string::npos) {
+  const std::string text = window_text(w);
+  if (text.find("Vizozir Idovuvuz Arazezoz") != std::string::npos ||
+      text.find("Zazorar Oduder Edazirud Oruvadov") != std::string::npos) {
     reinterpret_cast<SheetSearch*>(p)->found = w;
     return FALSE;
   }
@@ -208,6 +212,20 @@ HWND wait_for_sheet() {
     return s.found != nullptr;
   });
   return s.found;
+}
+
+// Checks a radio button or check box of a page and tells the page, as a click does.
+void click_button(HWND page, int id) {
+  SendDlgItemMessageA(page, id, BM_SETCHECK, BST_CHECKED, 0);
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
+}
+
+// Answers a message box with the given caption; false when none appeared.
+bool answer_box(const char* caption, int button) {
+  HWND box = wait_for_window(0, caption, kLongWait);
+  if (!box) return false;
+  PostMessageA(box, WM_COMMAND, static_cast<WPARAM>(button), 0);
+  return wait_until([&] { return !IsWindow(box); });
 }
 
 }  // namespace
@@ -340,4 +358,114 @@ TEST(GlazeDll, StereoModuleStartsAndEnds) {
   EXPECT_TRUE(wait_until([&] { return host.frames() > start + 5; }));
   host.stop_module();
   EXPECT_EQ(host.analyzer(), nullptr);
+}
+
+// Keys reach the player; the Style page floats the window, which a drag moves and whose place
+// is saved on release; docked to the screen bottom, the analyzer pushes the player above it.
+TEST(GlazeDll, FloatingAndScreenDocking) {
+  Host host(0);
+  ASSERT_TRUE(host.start_module());
+  HWND a = host.analyzer();
+  ASSERT_NE(a, nullptr);
+  const std::string ini = host.file("vis_glaze.ini");
+
+  PostMessageA(a, WM_KEYDOWN, 'X', 0);
+  EXPECT_TRUE(wait_until([&] { return g_last_key == 'X'; }));
+
+  host.configure();
+  HWND sheet = wait_for_sheet();
+  ASSERT_NE(sheet, nullptr);
+  SendMessageA(sheet, PSM_SETCURSEL, 2, 0);  // "Style"
+  HWND style = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+  ASSERT_NE(style, nullptr);
+  click_button(style, 141);  // "Nothing": floating at the saved position, 300 wide
+  EXPECT_TRUE(wait_until([&] {
+    const RECT r = rect_of(a);
+    return r.left == 200 && r.top == 100 && r.right - r.left == 300;
+  })) << rect_of(a).left << "," << rect_of(a).top << " " << rect_of(a).right - rect_of(a).left;
+
+  // Move drag by (30, 10); the position reaches the settings file only on release.
+  PostMessageA(a, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 20));
+  PostMessageA(a, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(130, 30));
+  EXPECT_TRUE(wait_until([&] { return rect_of(a).left == 230 && rect_of(a).top == 110; }));
+  EXPECT_NE(read_ini(ini, "Classic Analyzer", "X Position"), "230");
+  PostMessageA(a, WM_LBUTTONUP, 0, MAKELPARAM(130, 30));
+  EXPECT_TRUE(wait_until([&] { return read_ini(ini, "Classic Analyzer", "X Position") == "230"; }));
+  EXPECT_EQ(read_ini(ini, "Classic Analyzer", "Y Position"), "110");
+  // Right-edge drag: 40 pixels wider.
+  PostMessageA(a, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(297, 20));
+  PostMessageA(a, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(337, 20));
+  PostMessageA(a, WM_LBUTTONUP, 0, MAKELPARAM(337, 20));
+  EXPECT_TRUE(wait_until([&] { return rect_of(a).right - rect_of(a).left == 340; }));
+
+  // Docked to the bottom of the screen, full width; the player is kept above it.
+  click_button(style, 123);  // "Bottom"
+  click_button(style, 120);  // "Screen"
+  const int screen_w = GetSystemMetrics(SM_CXSCREEN), screen_h = GetSystemMetrics(SM_CYSCREEN);
+  EXPECT_TRUE(wait_until([&] {
+    const RECT r = rect_of(a);
+    return r.left == 0 && r.right == screen_w && r.bottom == screen_h && r.bottom - r.top == 64;
+  })) << rect_of(a).left << "," << rect_of(a).top;
+  host.move_player(400, screen_h - 64 - 116 + 30);  // over the analyzer
+  EXPECT_TRUE(wait_until([&] { return rect_of(host.player()).bottom == screen_h - 64; }))
+      << rect_of(host.player()).top;
+
+  // Cancel puts everything back: docked under the player again.
+  SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  EXPECT_TRUE(wait_until([&] {
+    const RECT r = rect_of(a), p = rect_of(host.player());
+    return r.left == p.left && r.right == p.right && (r.top == p.bottom || r.bottom == p.top);
+  }));
+  host.stop_module();
+}
+
+// The profiles dialog saves under a typed name, deletes after "Confirm Delete", and refuses to
+// delete "Current Settings".
+TEST(GlazeDll, ProfilesDialog) {
+  Host host(0);
+  ASSERT_TRUE(host.start_module());
+  HWND a = host.analyzer();
+  ASSERT_NE(a, nullptr);
+  const std::string ini = host.file("vis_glaze.ini");
+  PostMessageA(a, WM_COMMAND, 11845, 0);
+  HWND dlg = wait_for_window(0, "Profiles", kLongWait);
+  ASSERT_NE(dlg, nullptr);
+
+  SetDlgItemTextA(dlg, 101, "Party");
+  SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(103, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, 103)));
+  EXPECT_EQ(read_ini(ini, "Classic Analyzer", "Number of Profiles"), "3");
+  EXPECT_EQ(read_ini(ini, "Classic Analyzer", "3"), "Party");
+  EXPECT_EQ(read_file(host.file("vis_glaze.dat")).size(), 1u + 3 * 5120);
+
+  SetDlgItemTextA(dlg, 101, "party");
+  post_click(dlg, 105);
+  ASSERT_TRUE(answer_box("Confirm Delete", IDYES));
+  EXPECT_TRUE(wait_until([&] { return read_ini(ini, "Classic Analyzer", "Number of Profiles") == "2"; }));
+  EXPECT_TRUE(wait_until([&] { return read_file(host.file("vis_glaze.dat")).size() == 1u + 2 * 5120; }));
+
+  SetDlgItemTextA(dlg, 101, "Current Settings");
+  post_click(dlg, 105);
+  ASSERT_TRUE(answer_box("Confirm Delete", IDYES));
+  ASSERT_TRUE(answer_box("Current Settings", IDNO));
+  EXPECT_EQ(read_ini(ini, "Classic Analyzer", "Number of Profiles"), "2");
+  EXPECT_EQ(read_ini(ini, "Classic Analyzer", "1"), "Current Settings");
+
+  post_click(dlg, 104);
+  EXPECT_TRUE(wait_until([&] { return !IsWindow(dlg); }));
+  host.stop_module();
+}
+
+// "&Close" while the property sheet is open: the module ends and the sheet goes with it.
+TEST(GlazeDll, CloseWithTheSheetOpen) {
+  Host host(1);
+  ASSERT_TRUE(host.start_module());
+  HWND a = host.analyzer();
+  ASSERT_NE(a, nullptr);
+  host.configure();
+  HWND sheet = wait_for_sheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_NE(window_text(sheet).find("Zazorar Oduder Edazirud Oruvadov"), std::string::npos);
+  PostMessageA(a, WM_COMMAND, 11843, 0);
+  EXPECT_TRUE(host.wait_module_end());
+  EXPECT_TRUE(wait_until([&] { return !IsWindow(sheet); }));
 }
