@@ -106,12 +106,19 @@ void BM_Render(benchmark::State& state) {
 void BM_FloorMemsetMemcpy(benchmark::State& state) {
   std::vector<uint32_t> buffer(static_cast<size_t>(kWidth) * kBufferRows), copy(buffer.size());
   int v = 0;
+  const long before = g_allocations.load();
   for (auto _ : state) {
     std::memset(buffer.data(), v++ & 0xFF, buffer.size() * sizeof(uint32_t));
     std::memcpy(copy.data(), buffer.data(), buffer.size() * sizeof(uint32_t));
     benchmark::DoNotOptimize(copy.data());
     benchmark::ClobberMemory();
   }
+  // The same counters as the frame benchmarks (the CSV report needs one set of columns).
+  state.counters["allocs_per_frame"] =
+      benchmark::Counter(static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations()));
+  state.counters["bars"] = 0;
+  state.counters["D"] = kWidth;
+  state.counters["H"] = kBufferRows;
   state.SetLabel("memset + memcpy 1920 x 258 x 4 bytes");
 }
 
