@@ -85,6 +85,13 @@ class Host {
     if (library_) FreeLibrary(library_);
   }
 
+  // Starts the module on its own thread without waiting for its initialisation to return.
+  void start_module_async() {
+    init_result_ = -1;
+    vis_done_ = false;
+    vis_thread_ = CreateThread(nullptr, 0, vis_main, this, 0, &vis_tid_);
+  }
+  int init_result() const { return init_result_; }
   const WinampVisHeader* header() const { return header_; }
   WinampVisModule* module() { return module_; }
   HWND player() const { return player_; }
@@ -468,4 +475,33 @@ TEST(GlazeDll, CloseWithTheSheetOpen) {
   PostMessageA(a, WM_COMMAND, 11843, 0);
   EXPECT_TRUE(host.wait_module_end());
   EXPECT_TRUE(wait_until([&] { return !IsWindow(sheet); }));
+}
+
+// Hostile files beside the library: a settings file with absurd values and a data file of a
+// later version. The start reports the data file and runs with every value clamped.
+TEST(GlazeDll, HostileFilesAtStart) {
+  Host host(0);
+  ASSERT_TRUE(write_file(host.file("vis_glaze.ini"),
+                         "[Classic Analyzer]\r\nNumber of Profiles=2147483647\r\n1=Current Settings\r\n"
+                         "X Position=99999\r\nY Position=-99999\r\n"
+                         "[Current Settings]\r\nBar Width=40\r\nX-Spacing=-3\r\nY-Spacing=0\r\n"
+                         "High Frequency=-5\r\nLow Frequency=900\r\nWindow Height=9999\r\nAttach To=7\r\n"
+                         "Effect=99\r\nBackgroundDraw=-4\r\nPeakChange=100000\r\nFalloff=-1\r\n"));
+  ASSERT_TRUE(write_file(host.file("vis_glaze.dat"), std::string(1, '\x02') + std::string(5120, '\xFF')));
+  host.start_module_async();
+  ASSERT_TRUE(answer_box("Wrong Version", IDOK));
+  ASSERT_TRUE(wait_until([&] { return host.init_result() != -1; }));
+  EXPECT_EQ(host.init_result(), 0);
+  HWND a = host.analyzer();
+  ASSERT_NE(a, nullptr);
+  // Window height clamped to 258 ("Attach To" 7 is clamped to 2: floating).
+  EXPECT_TRUE(wait_until([&] { return rect_of(a).bottom - rect_of(a).top == 258; }))
+      << rect_of(a).bottom - rect_of(a).top;
+  const int start = host.frames();
+  unsigned char sp[2][576];
+  std::memset(sp, 0xFF, sizeof sp);
+  host.set_spectrum(sp);
+  EXPECT_TRUE(wait_until([&] { return host.frames() > start + 20; }));
+  EXPECT_TRUE(host.module_running());
+  host.stop_module();
 }
