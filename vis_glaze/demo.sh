@@ -12,11 +12,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if ! wine tools/standin.exe 2>&1 | tr -d '\r' | grep -q -- '--vis-module'; then
+usage=$(wine tools/standin.exe 2>&1 || true)
+if [[ "$usage" != *--vis-module* ]]; then
   echo "vis_glaze: this stand-in cannot host visualization plug-ins; no screenshots"
   exit 0
 fi
-[ -f demo/clip.wav ] || wine tools/standin.exe democlip demo/clip.wav 8 >/dev/null
+# A clip long enough to be still playing when the pictures are taken (the player starts slowly
+# where 32-bit code runs emulated).
+wine tools/standin.exe democlip "$work/clip.wav" 40 >/dev/null
 
 # Position and size of an X window (by exact title): "x y w h", empty when there is none.
 geometry_of() {
@@ -60,7 +63,7 @@ shot() { # name, dir, module
   local name=$1 dir=$2 module=$3 title g p
   title="Classic Specturm Analyzer"
   [ "$module" = 1 ] && title="Classic Stereo Specturm Analyzer"
-  wine tools/standin.exe play --vis "$dir/vis_glaze.dll" --vis-module "$module" demo/clip.wav >/dev/null 2>&1 &
+  wine tools/standin.exe play --vis "$dir/vis_glaze.dll" --vis-module "$module" "$work/clip.wav" >/dev/null 2>&1 &
   player_pid=$!
   if ! wait_for "$title" 180; then
     echo "vis_glaze: the analyzer window did not appear for $name"
@@ -68,7 +71,7 @@ shot() { # name, dir, module
     player_pid=""
     return 0
   fi
-  sleep 6  # let the music and the bars get going
+  sleep 5  # let the music and the bars get going
   g=$(geometry_of "$title")
   p=$(player_geometry || true)
   import -window root "$work/root.png"
