@@ -18,6 +18,10 @@ class SettingsStore {
   virtual void remove_section(const char* section) = 0;
 };
 
+// A key whose value is text turned into an integer (parse_decimal_int): an absent key gives
+// `default_value`, an empty one 0.
+int read_decimal_setting(SettingsStore& store, const char* section, const char* key, int default_value);
+
 // In-memory store holding the texts exactly as a settings file would.
 class MemorySettings : public SettingsStore {
  public:

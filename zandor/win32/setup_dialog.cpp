@@ -7,6 +7,10 @@
 #include <string>
 
 #include "resource.h"
+#include "win32common/about_dialog.h"
+#include "win32common/dialog_data.h"
+#include "win32common/entry_guard.h"
+#include "win32common/slider.h"
 #include "win32common/wav_file_dialog.h"
 #include "zandor/pad_readouts.h"
 #include "zandor/pad_settings.h"
@@ -22,22 +26,9 @@ struct DialogContext {
   bool done = false;
 };
 
-DialogContext& context_of(HWND dialog) {
-  return *reinterpret_cast<DialogContext*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
-}
+DialogContext& context_of(HWND dialog) { return *dialog_data<DialogContext>(dialog); }
 
 bool is_pad_button(int id) { return id > IDC_PAD_BASE && id <= IDC_PAD_BASE + kPadSlots; }
-
-void setup_slider(HWND dialog, int id, int low, int high, int page, int position) {
-  SendDlgItemMessageA(dialog, id, TBM_SETRANGE, TRUE, MAKELPARAM(low, high));
-  SendDlgItemMessageA(dialog, id, TBM_SETLINESIZE, 0, 1);
-  SendDlgItemMessageA(dialog, id, TBM_SETPAGESIZE, 0, page);
-  SendDlgItemMessageA(dialog, id, TBM_SETPOS, TRUE, position);
-}
-
-int slider_position(HWND dialog, int id) {
-  return static_cast<int>(SendDlgItemMessageA(dialog, id, TBM_GETPOS, 0, 0));
-}
 
 bool checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 
@@ -76,9 +67,12 @@ void enable_repeat_controls(HWND dialog, bool multiple) {
 }
 
 void show_recorder_state(HWND dialog) {
-  const RecorderState state = context_of(dialog).engine->recorder_state();
+  const PadEngine& engine = *context_of(dialog).engine;
+  const RecorderState state = engine.recorder_state();
   const bool has_recording = state == RecorderState::Ready || state == RecorderState::Playing;
-  for (int id : {IDC_STOP, IDC_PLAY, IDC_SAVE, IDC_QUICKASSIGN}) EnableWindow(GetDlgItem(dialog, id), has_recording);
+  for (int id : {IDC_STOP, IDC_PLAY, IDC_QUICKASSIGN}) EnableWindow(GetDlgItem(dialog, id), has_recording);
+  // Only a closed recording is complete (the next block after a stop writes its header).
+  EnableWindow(GetDlgItem(dialog, IDC_SAVE), has_recording && !engine.recording_open());
   EnableWindow(GetDlgItem(dialog, IDC_FROM_STREAM), state != RecorderState::Recording);
 }
 
@@ -120,29 +114,25 @@ void choose_sample(HWND dialog, int slot) {
 void save_recording(HWND dialog) {
   PadEngine& engine = *context_of(dialog).engine;
   if (engine.recorder_state() == RecorderState::Recording) return;
+  if (engine.recording_open()) {
+    MessageBoxA(dialog, "The recording is still being written. Let the music play for a moment, then save it.",
+                "FX Module Setup", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
   // An existing file is replaced without asking; a failed copy is not reported.
   std::string file;
   if (ask_wav_file(dialog, "Save as", WavDialogKind::Save, file))
     CopyFileA(engine.record_path().c_str(), file.c_str(), FALSE);
 }
 
-INT_PTR CALLBACK about_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM) {
-  if (msg == WM_INITDIALOG) return TRUE;
-  if (msg == WM_COMMAND && (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL)) {
-    EndDialog(dialog, LOWORD(wparam));
-    return TRUE;
-  }
-  return FALSE;
-}
-
 void init_dialog(HWND dialog) {
   PadEngine& engine = *context_of(dialog).engine;
   const PadSettings s = engine.settings();
-  setup_slider(dialog, IDC_START, 0, kStartMax, 100, s.start);
-  setup_slider(dialog, IDC_DELAY, kDelayMin, kDelayMax, 500, s.delay);
-  setup_slider(dialog, IDC_FALLOFF, 0, kFalloffMax, 10, s.falloff);
-  setup_slider(dialog, IDC_TRIGVOL, 0, kVolumeMax, 10, kVolumeMax - s.volume);
-  setup_slider(dialog, IDC_MIX, 0, kMixMax, 10, s.mix_volume);
+  setup_slider(dialog, IDC_START, SliderRange{0, kStartMax, 1, 100}, s.start);
+  setup_slider(dialog, IDC_DELAY, SliderRange{kDelayMin, kDelayMax, 1, 500}, s.delay);
+  setup_slider(dialog, IDC_FALLOFF, SliderRange{0, kFalloffMax, 1, 10}, s.falloff);
+  setup_slider(dialog, IDC_TRIGVOL, SliderRange{0, kVolumeMax, 1, 10}, kVolumeMax - s.volume);
+  setup_slider(dialog, IDC_MIX, SliderRange{0, kMixMax, 1, 10}, s.mix_volume);
   for (int id : {IDC_START, IDC_DELAY, IDC_FALLOFF}) slider_moved(dialog, id);
   CheckRadioButton(dialog, IDC_FROM_STREAM, IDC_FROM_SOUNDCARD, IDC_FROM_STREAM);
   set_check(dialog, IDC_MULTIPLE, s.multiple != 0);
@@ -224,7 +214,7 @@ void on_command(HWND dialog, int id, int code) {
       }
       break;
     case IDC_HELP_ABOUT:
-      DialogBoxParamA(ctx.resources, MAKEINTRESOURCEA(IDD_ABOUT), dialog, about_proc, 0);
+      show_about_dialog(ctx.resources, MAKEINTRESOURCEA(IDD_ABOUT), dialog);
       break;
     case IDOK:
     case IDCANCEL:  // also the close box; every change has already taken effect
@@ -235,10 +225,10 @@ void on_command(HWND dialog, int id, int code) {
   }
 }
 
-INT_PTR CALLBACK setup_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
+INT_PTR setup_message(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (!dialog_data<DialogContext>(dialog, msg, lparam)) return FALSE;
   switch (msg) {
     case WM_INITDIALOG:
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, lparam);
       init_dialog(dialog);
       return TRUE;
     case WM_HSCROLL:
@@ -257,6 +247,11 @@ INT_PTR CALLBACK setup_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
     default:
       return FALSE;
   }
+}
+
+// Nothing leaves the dialog procedure as an exception (file names are strings).
+INT_PTR CALLBACK setup_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
+  return guarded_value<INT_PTR>(TRUE, [&] { return setup_message(dialog, msg, wparam, lparam); });
 }
 
 // A press (or double-click) of the left button without Ctrl plays a pad; releasing the right
@@ -296,9 +291,9 @@ void run_setup_dialog(HINSTANCE resources, HWND parent, PadEngine& engine) {
     }
     if (got < 0) break;
     translate_pad_mouse(dialog, msg);
-    // The keys belong to the dialog only; other windows of this thread keep theirs.
-    const bool ours = msg.hwnd == dialog || IsChild(dialog, msg.hwnd);
-    if (ours && keys && TranslateAcceleratorA(dialog, keys, &msg)) continue;
+    // The keyboard table serves every message of this loop, also keys typed into the player's
+    // own windows while the dialog is open: the pads are played from anywhere on this thread.
+    if (keys && TranslateAcceleratorA(dialog, keys, &msg)) continue;
     if (IsDialogMessageA(dialog, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
