@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/byte_order.h"
 #include "file_size.h"
 
 namespace {
@@ -33,18 +34,6 @@ int find_exact(SettingsStore& store, const std::string& name) {
   for (int k = 1; k <= n; ++k)
     if (name_at(store, k) == name) return k;
   return 0;
-}
-
-int32_t read_i32le(const unsigned char* p) {
-  const uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                     (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-  return static_cast<int32_t>(v);
-}
-void write_i32le(unsigned char* p, uint32_t v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-  p[2] = static_cast<unsigned char>(v >> 16);
-  p[3] = static_cast<unsigned char>(v >> 24);
 }
 
 struct RangedKey {
@@ -139,7 +128,7 @@ void encode_record(const ProfileTables& t, unsigned char out[kRecordBytes]) {
                               reinterpret_cast<const uint32_t*>(t.flash_level.data()), t.bar_ramp.data(),
                               t.peak_ramp.data(), t.flash_ramp.data()};
   for (int p = 0; p < 5; ++p)
-    for (int i = 0; i < 256; ++i) write_i32le(out + p * 1024 + i * 4, parts[p][i]);
+    for (int i = 0; i < 256; ++i) write_u32le(out + p * 1024 + i * 4, parts[p][i]);
 }
 
 void decode_record(const unsigned char in[kRecordBytes], ProfileTables& t) {
