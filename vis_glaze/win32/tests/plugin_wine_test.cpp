@@ -121,7 +121,10 @@ class Host {
     spectrum_changed_ = true;
   }
   // The configuration entry, called from the player's window thread as the player does.
-  void configure() { PostMessageA(player_, kMsgConfigure, 0, reinterpret_cast<LPARAM>(module_)); }
+  void configure() {
+    module_->parent = player_;  // the player fills the record before it calls any entry
+    PostMessageA(player_, kMsgConfigure, 0, reinterpret_cast<LPARAM>(module_));
+  }
   void move_player(int x, int y) {
     SetWindowPos(player_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
@@ -504,4 +507,20 @@ TEST(GlazeDll, HostileFilesAtStart) {
   EXPECT_TRUE(wait_until([&] { return host.frames() > start + 20; }));
   EXPECT_TRUE(host.module_running());
   host.stop_module();
+}
+
+// The configuration entry while no module runs: first the profile files are made from the
+// built-in defaults (no geometry), then a modal sheet owned by the player; Cancel ends it.
+TEST(GlazeDll, ConfigurationWhileNoModuleRuns) {
+  Host host(0);
+  host.configure();
+  HWND sheet = wait_for_sheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(GetWindow(sheet, GW_OWNER), host.player());
+  const std::string ini = host.file("vis_glaze.ini");
+  EXPECT_EQ(read_ini(ini, "Classic Analyzer", "Number of Profiles"), "2");
+  EXPECT_EQ(read_file(host.file("vis_glaze.dat")).size(), 10241u);
+  EXPECT_EQ(host.analyzer(), nullptr);
+  SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  EXPECT_TRUE(wait_until([&] { return !IsWindow(sheet); }));
 }
