@@ -37,8 +37,13 @@ struct ProcessResult {
   std::string output;  // stdout and stderr together
   bool timed_out = false;
 };
+// How long a test waits for something that must happen: a bound that only a real fault reaches,
+// never a budget. 32-bit code may run under a user-mode emulator, about 20x slower, on a busy
+// machine; a passing wait returns as soon as its condition holds.
+constexpr DWORD kPatienceMs = 120000;
+
 // Runs a command line, waits up to `timeout_ms`, captures what it prints.
-ProcessResult run_process(const std::string& command_line, DWORD timeout_ms = 60000);
+ProcessResult run_process(const std::string& command_line, DWORD timeout_ms = 5 * kPatienceMs);
 std::string quote(const std::string& arg);
 
 // A program started in the background, its output going to a file. Destroying it ends the
@@ -71,7 +76,7 @@ std::vector<HWND> class_windows(const char* class_name);
 
 // Polls until a top-level window of `thread_id` (0 = any thread of this process) with
 // the given title appears; null on time-out.
-HWND wait_for_window(DWORD thread_id, const char* title, DWORD timeout_ms = 10000);
+HWND wait_for_window(DWORD thread_id, const char* title, DWORD timeout_ms = kPatienceMs);
 // The text of a window or control (UTF-16 aware, returned as UTF-8).
 std::string window_text(HWND hwnd);
 // Posts a button click to a dialog as the control itself would notify it.

@@ -67,7 +67,7 @@ class LoadedZandor {
   }
   // Processes blocks of silence until the last frame of one carries `level` (the request from
   // the dialog thread arrives a little later); returns the level last heard.
-  int wait_for_level(int level, DWORD timeout_ms = 5000) {
+  int wait_for_level(int level, DWORD timeout_ms = kPatienceMs) {
     const DWORD start = GetTickCount();
     int heard = 0;
     do {
@@ -98,7 +98,7 @@ class ConfigThread {
   }
   ~ConfigThread() {
     if (thread_) {
-      finished(5000);
+      finished(kPatienceMs);
       CloseHandle(thread_);
     }
   }
@@ -165,7 +165,7 @@ void post_key(HWND dialog, UINT vk) {
   PostMessageA(dialog, WM_KEYUP, vk, 0xC0000001);
 }
 
-bool eventually(const std::function<bool()>& condition, DWORD timeout_ms = 3000) {
+bool eventually(const std::function<bool()>& condition, DWORD timeout_ms = kPatienceMs) {
   const DWORD start = GetTickCount();
   do {
     if (condition()) return true;
@@ -202,7 +202,7 @@ TEST(ZandorDll, ConfigBeforeInitShowsTheMessage) {
   EXPECT_TRUE(has_child_text(box, "FX Module must be loaded to be configured."));
   EXPECT_EQ(GetDlgItem(box, IDC_START), nullptr) << "the message, not the dialog";
   PostMessageA(box, WM_COMMAND, IDOK, 0);
-  EXPECT_TRUE(config.finished(5000));
+  EXPECT_TRUE(config.finished(kPatienceMs));
 }
 
 TEST(ZandorDll, DialogPadsKeysAndSlidersDriveTheEngine) {
@@ -279,17 +279,17 @@ TEST(ZandorDll, DialogPadsKeysAndSlidersDriveTheEngine) {
   HWND pad_s = GetDlgItem(dialog, IDC_PAD_BASE + 29);
   post_mouse(pad_s, WM_RBUTTONDOWN, MK_RBUTTON);
   post_mouse(pad_s, WM_RBUTTONUP, 0);
-  HWND chooser = wait_for_window(config.id(), "Choose sample S", 10000);
+  HWND chooser = wait_for_window(config.id(), "Choose sample S");
   ASSERT_NE(chooser, nullptr);
   PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0);
-  EXPECT_TRUE(eventually([&] { return !IsWindow(chooser); }, 5000));
+  EXPECT_TRUE(eventually([&] { return !IsWindow(chooser); }));
   // Ctrl with the left button does the same: pad "E" is slot 15.
   HWND pad_e = GetDlgItem(dialog, IDC_PAD_BASE + 15);
   post_mouse(pad_e, WM_LBUTTONUP, MK_CONTROL);
-  chooser = wait_for_window(config.id(), "Choose sample E", 10000);
+  chooser = wait_for_window(config.id(), "Choose sample E");
   ASSERT_NE(chooser, nullptr);
   PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0);
-  EXPECT_TRUE(eventually([&] { return !IsWindow(chooser); }, 5000));
+  EXPECT_TRUE(eventually([&] { return !IsWindow(chooser); }));
 
   // Record a few blocks with W, stop with W: the quick sampler buttons come alive.
   post_key(dialog, 'W');
@@ -302,7 +302,7 @@ TEST(ZandorDll, DialogPadsKeysAndSlidersDriveTheEngine) {
 
   // The close box ends Config.
   PostMessageA(dialog, WM_CLOSE, 0, 0);
-  EXPECT_TRUE(config.finished(5000));
+  EXPECT_TRUE(config.finished(kPatienceMs));
   EXPECT_FALSE(IsWindow(dialog));
 
   z.module->quit(z.module);
@@ -393,7 +393,9 @@ TEST(ZandorStandin, RendersAndHearsAPadPressedInTheDialog) {
   PcmClip music;
   music.sample_rate = 44100;
   music.channels = 2;
-  music.samples.assign(44100 * 2, 1000);  // one second
+  // Three seconds: the press is due at 0.5 s, and where 32-bit code runs emulated the dialog
+  // thread may act on it a second or more later.
+  music.samples.assign(3 * 44100 * 2, 1000);
   ASSERT_TRUE(write_pcm_wav_file(dir.file("in.wav"), music));
 
   const std::string standin = quote(out_path("tools\\standin.exe"));
