@@ -147,30 +147,28 @@ int load_profile(ProfileFiles& files, const std::string& name, AnalyzerSettings&
 
   std::FILE* f = std::fopen(files.data_path.c_str(), "rb");
   if (!f) return kProfileNoDataFile;
-  int result = kProfileOk;
-  const int version = std::fgetc(f);
-  if (version == EOF) {
-    result = kProfileNoDataFile;
-  } else if (version != kDataFileVersion) {
-    result = kProfileWrongVersion;
-  } else {
-    int k = find_exact(files.settings, name);
-    if (k == 0) k = 1;
-    const long size = stream_size(f);
-    if (size < record_offset(k) + kRecordBytes || std::fseek(f, record_offset(k), SEEK_SET) != 0) {
-      result = kProfileNoRecord;
-    } else {
-      unsigned char record[kRecordBytes];
-      if (std::fread(record, 1, kRecordBytes, f) == static_cast<size_t>(kRecordBytes)) {
-        decode_record(record, t);
-        // Level values index the colour and level tables: keep them inside 0..255.
-        clamp_level_table(t.bar_level);
-        clamp_level_table(t.flash_level);
-      }
-    }
-  }
+  int k = find_exact(files.settings, name);
+  if (k == 0) k = 1;
+  const int result = read_profile_record(f, k, t);
   std::fclose(f);
   return result;
+}
+
+int read_profile_record(std::FILE* f, int k, ProfileTables& t) {
+  const int version = std::fgetc(f);
+  if (version == EOF) return kProfileNoDataFile;
+  if (version != kDataFileVersion) return kProfileWrongVersion;
+  if (k < 1 || k > kMaxProfiles) return kProfileNoRecord;
+  const long size = stream_size(f);
+  if (size < record_offset(k) + kRecordBytes || std::fseek(f, record_offset(k), SEEK_SET) != 0) return kProfileNoRecord;
+  unsigned char record[kRecordBytes];
+  if (std::fread(record, 1, kRecordBytes, f) == static_cast<size_t>(kRecordBytes)) {
+    decode_record(record, t);
+    // Level values index the colour and level tables: keep them inside 0..255.
+    clamp_level_table(t.bar_level);
+    clamp_level_table(t.flash_level);
+  }
+  return kProfileOk;
 }
 
 int save_profile(ProfileFiles& files, const std::string& name, const AnalyzerSettings& s, const ProfileTables& t) {

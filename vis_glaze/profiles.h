@@ -2,6 +2,7 @@
 // Named profiles: the integer settings in a section of "vis_glaze.ini" (through a settings
 // store) and the five tables in a 5120-byte record of "vis_glaze.dat" (through stdio), found by
 // the profile's position in the list section.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ std::vector<std::string> profile_names(SettingsStore& store);
 // Loads the named profile into `s` and `t`. The settings part is always read; the tables only
 // when the record could be read whole (level values are clamped to 0..255).
 int load_profile(ProfileFiles& files, const std::string& name, AnalyzerSettings& s, ProfileTables& t);
+// The data-file part of a load, on an open stream: version byte, then record k (1-based) when the
+// file holds it whole. Returns 0, 1 (no version byte), 2 (other version) or 3 (record missing);
+// `t` changes only with 0.
+int read_profile_record(std::FILE* f, int k, ProfileTables& t);
 int save_profile(ProfileFiles& files, const std::string& name, const AnalyzerSettings& s, const ProfileTables& t);
 void delete_profile(ProfileFiles& files, const std::string& name);
 void save_position(SettingsStore& store, int x, int y);
