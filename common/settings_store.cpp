@@ -28,6 +28,13 @@ void MemorySettings::set_string(const char* section, const char* key, const char
   sections_[section][key] = value;
 }
 
+void MemorySettings::remove_key(const char* section, const char* key) {
+  auto s = sections_.find(section);
+  if (s != sections_.end()) s->second.erase(key);
+}
+
+void MemorySettings::remove_section(const char* section) { sections_.erase(section); }
+
 const std::string* MemorySettings::raw(const std::string& section, const std::string& key) const {
   auto s = sections_.find(section);
   if (s == sections_.end()) return nullptr;

@@ -13,6 +13,9 @@ class SettingsStore {
   virtual void set_int(const char* section, const char* key, int value) = 0;
   virtual std::string get_string(const char* section, const char* key, const char* default_value) = 0;
   virtual void set_string(const char* section, const char* key, const char* value) = 0;
+  // Removes one key, or a whole section with all its keys; absent ones are left alone.
+  virtual void remove_key(const char* section, const char* key) = 0;
+  virtual void remove_section(const char* section) = 0;
 };
 
 // A key whose value is text turned into an integer (parse_decimal_int): an absent key gives
@@ -26,10 +29,13 @@ class MemorySettings : public SettingsStore {
   void set_int(const char* section, const char* key, int value) override;
   std::string get_string(const char* section, const char* key, const char* default_value) override;
   void set_string(const char* section, const char* key, const char* value) override;
+  void remove_key(const char* section, const char* key) override;
+  void remove_section(const char* section) override;
 
   // The raw text stored under a key, or nullptr.
   const std::string* raw(const std::string& section, const std::string& key) const;
   size_t key_count(const std::string& section) const;
+  bool has_section(const std::string& section) const { return sections_.count(section) != 0; }
 
  private:
   std::map<std::string, std::map<std::string, std::string>> sections_;

@@ -27,3 +27,11 @@ std::string IniSettings::get_string(const char* section, const char* key, const 
 void IniSettings::set_string(const char* section, const char* key, const char* value) {
   WritePrivateProfileStringA(section, key, value, path_.c_str());
 }
+
+void IniSettings::remove_key(const char* section, const char* key) {
+  WritePrivateProfileStringA(section, key, nullptr, path_.c_str());
+}
+
+void IniSettings::remove_section(const char* section) {
+  WritePrivateProfileStringA(section, nullptr, nullptr, path_.c_str());
+}

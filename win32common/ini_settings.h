@@ -11,6 +11,8 @@ class IniSettings : public SettingsStore {
   void set_int(const char* section, const char* key, int value) override;
   std::string get_string(const char* section, const char* key, const char* default_value) override;
   void set_string(const char* section, const char* key, const char* value) override;
+  void remove_key(const char* section, const char* key) override;
+  void remove_section(const char* section) override;
   const std::string& path() const { return path_; }
 
  private:

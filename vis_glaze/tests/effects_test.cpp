@@ -1,0 +1,213 @@
+// The eight drawing effects on a small buffer.
+#include "fixture.h"
+
+namespace {
+int g_height = 70, g_ys = 1, g_width = 1, g_space = 0, g_effect = 0;
+
+// Drawing area 20 pixels wide; H = g_height - 6.
+std::unique_ptr<Analyzer> small(FakeWindow& win) {
+  auto a = started(ModuleKind::Mono, win, 32, [](AnalyzerSettings& s) {
+    floating(s, 26, g_height);
+    s.y_spacing = g_ys;
+    s.bar_width = g_width;
+    s.x_spacing = g_space;
+    s.effect = g_effect;
+    s.bar_colour_style = kBarClassic;
+  });
+  a->clear_buffer();
+  for (int i = 0; i < a->geometry().N; ++i) a->set_bar(i, 0);
+  return a;
+}
+
+void use(int height, int ys, int width, int space, int effect) {
+  g_height = height;
+  g_ys = ys;
+  g_width = width;
+  g_space = space;
+  g_effect = effect;
+}
+
+uint32_t chan(uint32_t c, int s) { return (c >> s) & 0xFF; }
+uint32_t mix(uint32_t bar, int a, int shift) {  // background base colour 0
+  return ((a * chan(bar, 16)) >> shift) << 16 | ((a * chan(bar, 8)) >> shift) << 8 | ((a * chan(bar, 0)) >> shift);
+}
+}  // namespace
+
+TEST(Effects, NoneDrawsBarRowsAndPeak) {
+  FakeWindow win;
+  use(70, 2, 1, 0, kEffectNone);
+  auto a = small(win);
+  a->set_bar(0, 255);
+  a->set_bar(1, 100);
+  a->set_peak(1, 200, 10, 200);
+  a->draw_effect();
+  const ColourRamp& bar = a->tables().bar_ramp;
+  for (int r = 0; r < 64; ++r)
+    ASSERT_EQ(a->pixel(r, 0), r % 2 == 0 ? bar[a->column_colour(255, r)] : 0u) << r;
+  const int peak_row = (a->peak_row(200) / 2) * 2;
+  EXPECT_EQ(a->pixel(peak_row, 1), a->tables().peak_ramp[a->peak_colour(200, 10)]);
+  EXPECT_EQ(a->pixel(a->bar_rows(100) + 1, 1), 0u);
+}
+
+TEST(Effects, MirrorCoversRowsOneToSixtyThree) {
+  FakeWindow win;
+  use(70, 1, 1, 0, kEffectMirror);
+  auto a = small(win);
+  a->set_bar(0, 255);
+  a->draw_effect();
+  EXPECT_EQ(a->pixel(0, 0), 0u);
+  for (int r = 1; r < 64; ++r) ASSERT_NE(a->pixel(r, 0), 0u) << r;
+  EXPECT_EQ(a->pixel(32, 0), a->tables().bar_ramp[a->column_colour(255, 0)]);
+  EXPECT_EQ(a->pixel(63, 0), a->tables().bar_ramp[a->column_colour(255, 62)]);
+}
+
+TEST(Effects, ReflectionStandsOnRowB) {
+  FakeWindow win;
+  use(66, 2, 1, 0, kEffectReflection);  // H = 60, B = 20
+  auto a = small(win);
+  a->set_bar(0, 255);
+  a->draw_effect();
+  const ColourRamp& bar = a->tables().bar_ramp;
+  for (int r = 20; r <= 58; r += 2) ASSERT_EQ(a->pixel(r, 0), bar[a->column_colour(255, 3 * (r - 20) / 2)]) << r;
+  for (int r = 0; r <= 18; r += 2) {
+    ASSERT_NE(a->pixel(r, 0), 0u) << r;
+    // Darker than the bar colour it mirrors.
+    ASSERT_LT(chan(a->pixel(r, 0), 16), chan(bar[0], 16)) << r;
+  }
+  for (int r = 1; r < 60; r += 2) ASSERT_EQ(a->pixel(r, 0), 0u) << r;
+}
+
+TEST(Effects, ReflectionWavesKeepsEdgeColumnsClear) {
+  FakeWindow win;
+  use(66, 1, 1, 0, kEffectReflectionWaves);
+  auto a = small(win);
+  // Loud odd bars only: the wave average (even bars) stays 0, so the amplitude divisor stays 3.
+  for (int i = 1; i < 20; i += 2) a->set_bar(i, 255);
+  a->draw_effect();
+  EXPECT_EQ(a->form_state(kEffectReflectionWaves, false).phase, 14);
+  EXPECT_EQ(a->form_state(kEffectReflectionWaves, false).amplitude, 3);
+  for (int r = 0; r < 20; ++r) {
+    EXPECT_EQ(a->pixel(r, 1), 0u) << r;
+    EXPECT_EQ(a->pixel(r, 19), 0u) << r;
+  }
+  EXPECT_NE(a->pixel(10, 3), 0u);
+  // Loud even bars bring the divisor down.
+  for (int i = 0; i < 20; ++i) a->set_bar(i, 255);
+  a->draw_effect();
+  EXPECT_EQ(a->form_state(kEffectReflectionWaves, false).amplitude, 2);
+  EXPECT_EQ(a->form_state(kEffectReflectionWaves, false).phase, 12);
+  a->draw_effect();
+  EXPECT_EQ(a->form_state(kEffectReflectionWaves, false).amplitude, 2) << "average no longer rising";
+}
+
+TEST(Effects, ShadowAndDoubleShadowTrail) {
+  FakeWindow win;
+  use(70, 1, 1, 0, kEffectShadow);
+  auto a = small(win);
+  a->set_bar(0, 100);
+  a->draw_effect();
+  a->set_bar(0, 0);
+  for (int f = 0; f < 3; ++f) a->draw_effect();
+  EXPECT_EQ(a->effect_state(1, 0), 97);
+  const int r = a->bar_rows(97) - 1;
+  EXPECT_EQ(a->pixel(r, 0), mix(a->tables().bar_ramp[a->column_colour(97, r)], 1, 1));
+
+  use(70, 1, 1, 0, kEffectDoubleShadow);
+  auto d = small(win);
+  d->set_bar(0, 100);
+  d->draw_effect();
+  d->set_bar(0, 0);
+  for (int f = 0; f < 3; ++f) d->draw_effect();
+  EXPECT_EQ(d->effect_state(2, 0), 94);
+  EXPECT_EQ(d->effect_state(1, 0), 97);
+  const int outer_row = d->bar_rows(97) - 1;
+  const uint32_t src = d->tables().bar_ramp[d->column_colour(97, outer_row)];
+  EXPECT_EQ(d->pixel(outer_row, 0), (2 * chan(src, 16) / 7) << 16 | (2 * chan(src, 8) / 7) << 8 | (2 * chan(src, 0) / 7));
+}
+
+TEST(Effects, FadeShadowHoldsTwentyThreeFramesAndFades) {
+  FakeWindow win;
+  use(70, 1, 1, 0, kEffectFadeShadow);
+  auto a = small(win);
+  a->set_bar(0, 200);
+  a->draw_effect();
+  a->set_bar(0, 0);
+  const int r = a->bar_rows(200) - 1;
+  const uint32_t src = a->tables().bar_ramp[2 * (a->column_colour(200, r) >> 1)];
+  for (int frame = 1; frame <= 24; ++frame) {
+    a->clear_buffer();
+    a->draw_effect();
+    const int T = 23 - frame;
+    if (frame <= 23) {
+      ASSERT_EQ(a->effect_state(1, 0), 200) << frame;
+      ASSERT_EQ(a->effect_state(2, 0), T);
+      uint32_t expect;
+      switch (T / 4) {
+        case 5: expect = mix(src, 3, 2); break;
+        case 0: expect = mix(src, 1, 3); break;
+        default: continue;
+      }
+      ASSERT_EQ(a->pixel(r, 0), expect) << frame;
+    } else {
+      EXPECT_EQ(a->effect_state(1, 0), 0);
+      EXPECT_EQ(a->pixel(r, 0), 0u);
+    }
+  }
+}
+
+TEST(Effects, SmokeDriftsOneBarEveryPitchFrames) {
+  FakeWindow win;
+  use(70, 1, 1, 4, kEffectSmoke);  // p = 5
+  auto a = small(win);
+  ASSERT_EQ(a->geometry().p, 5);
+  a->set_bar(0, 200);
+  a->draw_effect();  // the first frame drifts (counter 1 -> 0), then smoke takes the bar
+  EXPECT_EQ(a->effect_state(1, 0), 200);
+  a->set_bar(0, 0);
+  for (int f = 1; f <= 4; ++f) a->draw_effect();
+  EXPECT_LE(a->effect_state(1, 1), 0);
+  const int before = a->effect_state(1, 0);
+  EXPECT_GE(before, 200 - 4 * 3);
+  a->draw_effect();  // fifth frame: drift
+  EXPECT_GE(a->effect_state(1, 1), before - 3);
+  EXPECT_LE(a->effect_state(1, 0), 0);
+}
+
+TEST(Effects, WideFormsFillEveryColumnOfABar) {
+  for (int effect : {kEffectNone, kEffectMirror, kEffectReflection, kEffectShadow, kEffectDoubleShadow,
+                     kEffectFadeShadow}) {
+    SCOPED_TRACE(effect);
+    FakeWindow win;
+    use(70, 1, 3, 1, effect);
+    auto a = small(win);
+    const Geometry& g = a->geometry();
+    ASSERT_EQ(g.N, 5);
+    for (int i = 0; i < g.N; ++i) {
+      a->set_bar(i, 40 * (i + 1));
+      a->set_peak(i, 250, 5, 250);
+    }
+    for (int f = 0; f < 3; ++f) a->draw_effect();
+    for (int i = 0; i < g.N; ++i)
+      for (int r = 0; r < g.H; ++r) {
+        const uint32_t first = a->pixel(r, i * g.p);
+        for (int c = 1; c < g.w; ++c) ASSERT_EQ(a->pixel(r, i * g.p + c), first) << i << " " << r;
+        ASSERT_EQ(a->pixel(r, i * g.p + g.w), 0u) << "spacing column untouched";
+      }
+  }
+}
+
+TEST(Effects, SmokeWideDriftsColumnByColumn) {
+  FakeWindow win;
+  use(70, 1, 3, 1, kEffectSmoke);  // w = 3, p = 4
+  auto a = small(win);
+  a->set_bar(0, 200);
+  a->draw_effect();  // counter 1 -> 0 (< w): drift, then reset to p
+  EXPECT_EQ(a->form_state(kEffectSmoke, true).drift, 4);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(a->effect_state(1, c), 200);
+  a->set_bar(0, 0);
+  a->draw_effect();  // 3: not below w, no drift
+  EXPECT_EQ(a->effect_state(1, 3), 0);
+  a->draw_effect();  // 2: drift one column
+  EXPECT_GT(a->effect_state(1, 3), 180);
+  EXPECT_LE(a->effect_state(1, 0), 0);
+}

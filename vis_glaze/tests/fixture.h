@@ -1,0 +1,52 @@
+#pragma once
+// A fake analyzer window that records what the geometry update asks of it, and helpers that
+// start an analyzer with chosen settings.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "vis_glaze/analyzer.h"
+
+struct FakeWindow : AnalyzerWindow {
+  WindowFacts f{1024, 768, Rect{100, 200, 375, 316}, Rect{100, 316, 375, 380}};
+  std::vector<Rect> placed, resized;
+  int repaints = 0;
+  WindowFacts facts() override { return f; }
+  void place(const Rect& r) override {
+    placed.push_back(r);
+    f.analyzer = r;
+  }
+  void resize(const Rect& r) override {
+    resized.push_back(r);
+    f.analyzer = r;
+  }
+  void repaint() override { ++repaints; }
+};
+
+struct Spectrum {
+  uint8_t data[2][kSpectrumBins] = {};
+  void fill(int value) { std::memset(data, value, sizeof data); }
+};
+
+// An analyzer started as `kind` with a screen row of `row_length` pixels, the given settings
+// applied and the geometry computed for a floating window of `width` x `height`.
+inline std::unique_ptr<Analyzer> started(ModuleKind kind, FakeWindow& win, int row_length = 1024,
+                                         void (*tweak)(AnalyzerSettings&) = nullptr) {
+  auto a = std::make_unique<Analyzer>();
+  a->start(kind, row_length);
+  a->apply_defaults();
+  if (tweak) tweak(a->settings());
+  a->update_geometry(win);
+  a->rebuild_column_tables();
+  a->rebuild_peak_tables();
+  return a;
+}
+
+// A floating window of the given outer size (3-pixel borders all round).
+inline void floating(AnalyzerSettings& s, int width, int height) {
+  s.attach_to = 2;
+  s.window_width = width;
+  s.window_height = height;
+}

@@ -1,0 +1,139 @@
+#pragma once
+// Resource numbers of vis_glaze.dll: the pop-up menu, the seven dialog templates and their
+// controls.
+
+#define IDM_POPUP 1
+#define IDM_PROPERTIES 11842
+#define IDM_CLOSE 11843
+#define IDM_ABOUT 11844
+#define IDM_PROFILES 11845
+
+#define IDD_ANALYZER 1
+#define IDD_COLOUR 2
+#define IDD_LEVEL 3
+#define IDD_STYLE 4
+#define IDD_PROFILES 5
+#define IDD_PROFILES_PAGE 6
+#define IDD_STEREO 7
+
+// Analyzer page
+#define IDC_FALLOFF 101
+#define IDC_PEAKCHANGE 103
+#define IDC_FALLOFF_LABEL 105
+#define IDC_PEAKCHANGE_LABEL 106
+#define IDC_HIGH 107
+#define IDC_HIGH_LABEL 109
+#define IDC_LOW 110
+#define IDC_LOW_LABEL 111
+#define IDC_BARWIDTH 115
+#define IDC_XSPACING 116
+#define IDC_YSPACING 117
+#define IDC_HEIGHT 121
+#define IDC_HEIGHT_LABEL 122
+
+// Level Function page
+#define IDC_GRAPH 102
+#define IDC_SET 103
+#define IDC_ADD 104
+#define IDC_AVERAGE 115
+#define IDC_ELEMENT_BARS 117
+#define IDC_ELEMENT_FLASH 118
+#define IDC_BASE_UNION 120
+#define IDC_BASE_AVERAGE 121
+// the ten functions, in function order
+#define IDC_FN_LINEAR 109
+#define IDC_FN_NATURAL 101
+#define IDC_FN_LOG10 106
+#define IDC_FN_LOG20 107
+#define IDC_FN_LOG30 108
+#define IDC_FN_LOG100 110
+#define IDC_FN_SINE 111
+#define IDC_FN_SQRT 112
+#define IDC_FN_INVERSE 113
+#define IDC_FN_SQUARED 114
+
+// Style page
+#define IDC_BAR_CLASSIC 102
+#define IDC_BAR_FIRE 103
+#define IDC_BAR_SOLID 104
+#define IDC_BAR_WINAMPFIRE 105
+#define IDC_BAR_RANDOM 106
+#define IDC_BAR_ELEVATOR 116
+#define IDC_BACK_BLACK 108
+#define IDC_BACK_SOLID 109
+#define IDC_BACK_FLASH 110
+#define IDC_BACK_GRID 115
+#define IDC_BACK_FLASHGRID 124
+#define IDC_PEAK_FADE 112
+#define IDC_PEAK_LEVEL 113
+#define IDC_PEAK_LEVELFADE 114
+#define IDC_ATTACH_WINAMP 119
+#define IDC_ATTACH_SCREEN 120
+#define IDC_ATTACH_NOTHING 141
+#define IDC_LOC_TOP 122
+#define IDC_LOC_BOTTOM 123
+#define IDC_FX_NONE 126
+#define IDC_FX_MIRROR 127
+#define IDC_FX_REFLECTION 128
+#define IDC_FX_SHADOW 129
+#define IDC_FX_DOUBLESHADOW 130
+#define IDC_FX_SMOKE 131
+#define IDC_FX_WAVES 132
+#define IDC_MOTION_NORMAL 135
+#define IDC_MOTION_FALL 136
+#define IDC_MOTION_RISE 137
+#define IDC_MOTION_FALLRISE 138
+#define IDC_MOTION_RISEFALL 139
+#define IDC_MOTION_SPARKS 140
+#define IDC_FX_FADESHADOW 142
+
+// Colour Factory page
+#define IDC_RAMP 101
+#define IDC_LEFT_INDEX 102
+#define IDC_RIGHT_INDEX 103
+#define IDC_SET_PEAK 105
+#define IDC_LEFT_LABEL 106
+#define IDC_RIGHT_LABEL 107
+#define IDC_LEFT_SWATCH 108
+#define IDC_RIGHT_SWATCH 109
+#define IDC_LEFT_R 113
+#define IDC_LEFT_G 114
+#define IDC_LEFT_B 115
+#define IDC_SET_BARS 117
+#define IDC_SET_FLASH 118
+#define IDC_RIGHT_R 121
+#define IDC_RIGHT_G 122
+#define IDC_RIGHT_B 123
+#define IDC_GET_LEFT 124
+#define IDC_PUT_LEFT 125
+#define IDC_GET_RIGHT 126
+#define IDC_PUT_RIGHT 127
+#define IDC_FADE 128
+#define IDC_RED 129
+#define IDC_CURRENT 130
+#define IDC_RED_LABEL 132
+#define IDC_GREEN_LABEL 133
+#define IDC_BLUE_LABEL 135
+#define IDC_GREEN 136
+#define IDC_BLUE 137
+#define IDC_PICK 140
+#define IDC_TOTAL_RANDOM 141
+#define IDC_BORDER_OUTER 143
+#define IDC_BORDER_MIDDLE 144
+#define IDC_BORDER_INNER 145
+#define IDC_BORDER_GET 146
+#define IDC_BORDER_PUT 147
+#define IDC_BORDER_SWATCH 148
+#define IDC_GUESS 149
+
+// Profiles dialog and page
+#define IDC_PROFILE_COMBO 101
+#define IDC_PROFILE_LOAD 102
+#define IDC_PROFILE_SAVE 103
+#define IDC_PROFILE_CLOSE 104
+#define IDC_PROFILE_DELETE 105
+#define IDC_PROFILE_LIST 101
+
+// Stereo page
+#define IDC_REVERSE_LEFT 102
+#define IDC_REVERSE_RIGHT 103

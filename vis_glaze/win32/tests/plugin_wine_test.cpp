@@ -1,0 +1,526 @@
+// The real vis_glaze.dll under Wine, driven the way the player drives it: a player window of
+// class "Winamp v1.x" on a thread that keeps pumping messages, and a visualization thread that
+// initialises a module, renders frames while pumping its own messages, and calls the quit entry
+// when its loop receives the quit message.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "player_api/player_messages.h"
+#include "player_api/winamp_vis.h"
+#include "tests/wine_support/wine_support.h"
+#include "win32common/proc_address.h"
+
+using namespace wine_test;
+
+namespace {
+
+constexpr DWORD kLongWait = 90000;  // emulated 32-bit code runs about 20 times slower
+constexpr UINT kMsgConfigure = WM_APP + 7;
+std::atomic<WPARAM> g_last_key{0};
+
+bool wait_until(const std::function<bool()>& done, DWORD timeout_ms = kLongWait) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > timeout_ms) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
+RECT rect_of(HWND w) {
+  RECT r{};
+  GetWindowRect(w, &r);
+  return r;
+}
+
+std::string read_ini(const std::string& path, const char* section, const char* key) {
+  char buf[256] = {};
+  GetPrivateProfileStringA(section, key, "", buf, sizeof buf, path.c_str());
+  return buf;
+}
+
+LRESULT CALLBACK player_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == kMsgConfigure) {
+    auto* m = reinterpret_cast<WinampVisModule*>(lp);
+    m->config(m);
+    return 0;
+  }
+  if (msg == WM_USER && lp == kIpcGetVersion) return 0x2000;
+  if (msg == WM_KEYDOWN) g_last_key = wp;
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+// The player side: its window, its pumping thread, and a visualization thread for one module.
+class Host {
+ public:
+  explicit Host(int module_index) : index_(module_index) {
+    dll_ = dir_.file("vis_glaze.dll");
+    EXPECT_TRUE(copy_file(out_path("Plugins\\vis_glaze.dll"), dll_));
+    library_ = LoadLibraryA(dll_.c_str());
+    EXPECT_NE(library_, nullptr);
+    if (!library_) return;
+    auto get_header = proc_address<VisGetHeaderFn>(library_, kVisExportName);
+    EXPECT_NE(get_header, nullptr);
+    if (!get_header) return;
+    header_ = get_header();
+    module_ = header_->get_module(module_index);
+    player_thread_ = CreateThread(nullptr, 0, player_main, this, 0, &player_tid_);
+    wait_until([&] { return player_ != nullptr; });
+  }
+  ~Host() {
+    stop_module();
+    if (player_) PostMessageA(player_, WM_CLOSE, 0, 0);
+    if (player_thread_) {
+      PostThreadMessageA(player_tid_, WM_QUIT, 0, 0);
+      WaitForSingleObject(player_thread_, kLongWait);
+      CloseHandle(player_thread_);
+    }
+    if (library_) FreeLibrary(library_);
+  }
+
+  // Starts the module on its own thread without waiting for its initialisation to return.
+  void start_module_async() {
+    init_result_ = -1;
+    vis_done_ = false;
+    vis_thread_ = CreateThread(nullptr, 0, vis_main, this, 0, &vis_tid_);
+  }
+  int init_result() const { return init_result_; }
+  const WinampVisHeader* header() const { return header_; }
+  WinampVisModule* module() { return module_; }
+  HWND player() const { return player_; }
+  std::string file(const char* name) const { return dir_.file(name); }
+
+  // Starts the module on its own thread; true when its initialisation returned 0.
+  bool start_module() {
+    init_result_ = -1;
+    vis_done_ = false;
+    vis_thread_ = CreateThread(nullptr, 0, vis_main, this, 0, &vis_tid_);
+    wait_until([&] { return init_result_ != -1 || vis_done_; });
+    return init_result_ == 0;
+  }
+  // The analyzer window of the running module.
+  HWND analyzer() const { return FindWindowA("glazebarwnd", nullptr); }
+  bool module_running() const { return vis_thread_ && !vis_done_; }
+  bool wait_module_end() { return wait_until([&] { return vis_done_.load(); }); }
+  void stop_module() {
+    if (!vis_thread_) return;
+    if (!vis_done_) PostThreadMessageA(vis_tid_, WM_QUIT, 0, 0);
+    WaitForSingleObject(vis_thread_, kLongWait);
+    CloseHandle(vis_thread_);
+    vis_thread_ = nullptr;
+  }
+  void set_spectrum(const unsigned char (&data)[2][576]) {
+    std::memcpy(pending_, data, sizeof pending_);
+    spectrum_changed_ = true;
+  }
+  // The configuration entry, called from the player's window thread as the player does.
+  void configure() {
+    module_->parent = player_;  // the player fills the record before it calls any entry
+    PostMessageA(player_, kMsgConfigure, 0, reinterpret_cast<LPARAM>(module_));
+  }
+  void move_player(int x, int y) {
+    SetWindowPos(player_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  int frames() const { return frames_; }
+
+ private:
+  static DWORD WINAPI player_main(LPVOID p) {
+    auto* h = static_cast<Host*>(p);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = player_proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = kPlayerWindowClass;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+    RegisterClassA(&wc);
+    h->player_ = CreateWindowExA(0, kPlayerWindowClass, "Winamp", WS_POPUP | WS_VISIBLE, 100, 100, 275, 116, nullptr,
+                                 nullptr, wc.hInstance, nullptr);
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    if (IsWindow(h->player_)) DestroyWindow(h->player_);
+    return 0;
+  }
+
+  static DWORD WINAPI vis_main(LPVOID p) {
+    auto* h = static_cast<Host*>(p);
+    WinampVisModule* m = h->module_;
+    m->parent = h->player_;
+    m->instance = h->library_;
+    m->channels = 2;
+    m->sample_rate = 44100;
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue exists before init
+    const int r = m->init(m);
+    h->init_result_ = r;
+    if (r == 0) {
+      for (bool quit = false; !quit;) {
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+          if (msg.message == WM_QUIT) {
+            quit = true;
+            break;
+          }
+          TranslateMessage(&msg);
+          DispatchMessageA(&msg);
+        }
+        if (quit) break;
+        if (h->spectrum_changed_.exchange(false)) std::memcpy(m->spectrum_data, h->pending_, sizeof h->pending_);
+        m->render(m);
+        ++h->frames_;
+        Sleep(15);
+      }
+      m->quit(m);
+    }
+    h->vis_done_ = true;
+    return 0;
+  }
+
+  int index_;
+  ScratchDir dir_;
+  std::string dll_;
+  HMODULE library_ = nullptr;
+  const WinampVisHeader* header_ = nullptr;
+  WinampVisModule* module_ = nullptr;
+  HANDLE player_thread_ = nullptr, vis_thread_ = nullptr;
+  DWORD player_tid_ = 0, vis_tid_ = 0;
+  std::atomic<HWND> player_{nullptr};
+  std::atomic<int> init_result_{-1};
+  std::atomic<bool> vis_done_{false};
+  std::atomic<int> frames_{0};
+  std::atomic<bool> spectrum_changed_{false};
+  unsigned char pending_[2][576] = {};
+};
+
+struct SheetSearch {
+  HWND found = nullptr;
+};
+BOOL CALLBACK find_sheet(HWND w, LPARAM p) {
+  if (!IsWindowVisible(w)) return TRUE;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  if (pid != GetCurrentProcessId()) return TRUE;
+  const std::string text = window_text(w);
+  if (text.find("Vizozir Idovuvuz Arazezoz") != std::string::npos ||
+      text.find("Zazorar Oduder Edazirud Oruvadov") != std::string::npos) {
+    reinterpret_cast<SheetSearch*>(p)->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+HWND wait_for_sheet() {
+  SheetSearch s;
+  wait_until([&] {
+    EnumWindows(find_sheet, reinterpret_cast<LPARAM>(&s));
+    return s.found != nullptr;
+  });
+  return s.found;
+}
+
+// Checks a radio button or check box of a page and tells the page, as a click does.
+void click_button(HWND page, int id) {
+  SendDlgItemMessageA(page, id, BM_SETCHECK, BST_CHECKED, 0);
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
+}
+
+// Answers a message box with the given caption; false when none appeared.
+bool answer_box(const char* caption, int button) {
+  HWND box = wait_for_window(0, caption, kLongWait);
+  if (!box) return false;
+  PostMessageA(box, WM_COMMAND, static_cast<WPARAM>(button), 0);
+  return wait_until([&] { return !IsWindow(box); });
+}
+
+}  // namespace
+
+TEST(GlazeDll, HeaderAndModules) {
+  Host host(0);
+  ASSERT_NE(host.header(), nullptr);
+  EXPECT_EQ(host.header()->version, 0x101);
+  EXPECT_STREQ(host.header()->description, "Glazebar");
+  EXPECT_STREQ(host.header()->get_module(0)->description, "Classic Specturm Analyzer");
+  EXPECT_STREQ(host.header()->get_module(1)->description, "Classic Stereo Specturm Analyzer");
+  EXPECT_EQ(host.header()->get_module(2), nullptr);
+  EXPECT_EQ(host.header()->get_module(-1), nullptr);
+  const WinampVisModule* m = host.header()->get_module(1);
+  EXPECT_EQ(m->latency_ms, 18);
+  EXPECT_EQ(m->delay_ms, 10);
+  EXPECT_EQ(m->spectrum_channels, 2);
+  EXPECT_EQ(m->waveform_channels, 0);
+}
+
+// One run of the mono module through the whole life: first start, docking, following, the
+// flip, a captured frame, the property sheet with a trackbar and Cancel, and "&Close".
+TEST(GlazeDll, MonoModuleLifeInThePlayer) {
+  Host host(0);
+  ASSERT_NE(host.player(), nullptr);
+  ASSERT_TRUE(host.start_module());
+  HWND a = host.analyzer();
+  ASSERT_NE(a, nullptr);
+
+  // First start: both files with the two profiles of built-in defaults.
+  const std::string ini = host.file("vis_glaze.ini");
+  EXPECT_EQ(read_ini(ini, "Classic Analyzer", "Number of Profiles"), "2");
+  EXPECT_EQ(read_ini(ini, "Classic Analyzer", "1"), "Current Settings");
+  EXPECT_EQ(read_ini(ini, "Classic Analyzer", "2"), "Default Red & Yellow");
+  EXPECT_EQ(read_ini(ini, "Current Settings", "High Frequency"), "261");
+  const std::string dat = read_file(host.file("vis_glaze.dat"));
+  ASSERT_EQ(dat.size(), 10241u);
+  EXPECT_EQ(dat[0], 1);
+
+  // Docked under the player, as wide as it, 64 pixels high.
+  RECT p = rect_of(host.player());
+  EXPECT_TRUE(wait_until([&] {
+    const RECT r = rect_of(a);
+    return r.left == p.left && r.top == p.bottom && r.right == p.right && r.bottom - r.top == 64;
+  })) << "analyzer at " << rect_of(a).left << "," << rect_of(a).top;
+
+  // Follows the player when it moves.
+  host.move_player(300, 200);
+  EXPECT_TRUE(wait_until([&] {
+    const RECT r = rect_of(a);
+    return r.left == 300 && r.top == 316;
+  })) << "analyzer at " << rect_of(a).left << "," << rect_of(a).top;
+
+  // Near the bottom of the screen it flips above the player.
+  const int screen_h = GetSystemMetrics(SM_CYSCREEN);
+  host.move_player(300, screen_h - 116 - 10);
+  EXPECT_TRUE(wait_until([&] {
+    const RECT r = rect_of(a);
+    return r.left == 300 && r.bottom == screen_h - 116 - 10;
+  })) << "analyzer at " << rect_of(a).left << "," << rect_of(a).top;
+  host.move_player(100, 100);
+  ASSERT_TRUE(wait_until([&] { return rect_of(a).top == 216; }));
+
+  // A crafted spectrum: the lower half of the bins loud, the rest silent. Under the defaults
+  // (Fire bars, Fade Shadow, 67 bars 3 pixels wide) the bottom picture row of a loud bar shows
+  // bar ramp entry 4 (0xCC0400) and a silent bar's column stays black.
+  unsigned char sp[2][576] = {};
+  for (int c = 0; c < 2; ++c)
+    for (int k = 0; k < 120; ++k) sp[c][k] = 255;
+  host.set_spectrum(sp);
+  const int start = host.frames();
+  ASSERT_TRUE(wait_until([&] { return host.frames() > start + 40; }));
+  {
+    HDC dc = GetDC(a);
+    const COLORREF loud = GetPixel(dc, 3 + 10 * 4 + 1, 60);
+    const COLORREF silent = GetPixel(dc, 3 + 60 * 4 + 1, 60);
+    const COLORREF loud_top = GetPixel(dc, 3 + 10 * 4 + 1, 0);
+    ReleaseDC(a, dc);
+    EXPECT_EQ(loud, RGB(0xCC, 0x04, 0x00));
+    EXPECT_EQ(silent, RGB(0, 0, 0));
+    EXPECT_NE(loud_top, RGB(0, 0, 0));
+  }
+
+  // The property sheet from the configuration entry; the window height trackbar resizes.
+  host.configure();
+  HWND sheet = wait_for_sheet();
+  ASSERT_NE(sheet, nullptr);
+  HWND page = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+  ASSERT_NE(page, nullptr);
+  HWND height = GetDlgItem(page, 121);
+  ASSERT_NE(height, nullptr);
+  EXPECT_EQ(SendMessageA(height, TBM_GETPOS, 0, 0), 64);
+  SendMessageA(height, TBM_SETPOS, TRUE, 100);
+  SendMessageA(page, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 100), reinterpret_cast<LPARAM>(height));
+  EXPECT_TRUE(wait_until([&] {
+    const RECT r = rect_of(a);
+    return r.bottom - r.top == 100;
+  })) << "height " << rect_of(a).bottom - rect_of(a).top;
+  // Cancel restores "Current Settings".
+  SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  EXPECT_TRUE(wait_until([&] {
+    const RECT r = rect_of(a);
+    return r.bottom - r.top == 64;
+  })) << "height " << rect_of(a).bottom - rect_of(a).top;
+  EXPECT_TRUE(wait_until([&] { return !IsWindow(sheet); }));
+
+  // "&Close" ends the module through the host.
+  PostMessageA(a, WM_COMMAND, 11843, 0);
+  EXPECT_TRUE(host.wait_module_end());
+  EXPECT_FALSE(IsWindow(a));
+  EXPECT_EQ(host.analyzer(), nullptr);
+
+  // Started again in the same loaded library: placed and sized anew.
+  ASSERT_TRUE(host.start_module());
+  a = host.analyzer();
+  ASSERT_NE(a, nullptr);
+  p = rect_of(host.player());
+  EXPECT_TRUE(wait_until([&] {
+    const RECT r = rect_of(a);
+    return r.top == p.bottom && r.bottom - r.top == 64;
+  })) << "analyzer at " << rect_of(a).left << "," << rect_of(a).top;
+  host.stop_module();
+}
+
+TEST(GlazeDll, StereoModuleStartsAndEnds) {
+  Host host(1);
+  ASSERT_TRUE(host.start_module());
+  ASSERT_NE(host.analyzer(), nullptr);
+  const int start = host.frames();
+  EXPECT_TRUE(wait_until([&] { return host.frames() > start + 5; }));
+  host.stop_module();
+  EXPECT_EQ(host.analyzer(), nullptr);
+}
+
+// Keys reach the player; the Style page floats the window, which a drag moves and whose place
+// is saved on release; docked to the screen bottom, the analyzer pushes the player above it.
+TEST(GlazeDll, FloatingAndScreenDocking) {
+  Host host(0);
+  ASSERT_TRUE(host.start_module());
+  HWND a = host.analyzer();
+  ASSERT_NE(a, nullptr);
+  const std::string ini = host.file("vis_glaze.ini");
+
+  PostMessageA(a, WM_KEYDOWN, 'X', 0);
+  EXPECT_TRUE(wait_until([&] { return g_last_key == 'X'; }));
+
+  host.configure();
+  HWND sheet = wait_for_sheet();
+  ASSERT_NE(sheet, nullptr);
+  SendMessageA(sheet, PSM_SETCURSEL, 2, 0);  // "Style"
+  HWND style = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+  ASSERT_NE(style, nullptr);
+  click_button(style, 141);  // "Nothing": floating at the saved position, 300 wide
+  EXPECT_TRUE(wait_until([&] {
+    const RECT r = rect_of(a);
+    return r.left == 200 && r.top == 100 && r.right - r.left == 300;
+  })) << rect_of(a).left << "," << rect_of(a).top << " " << rect_of(a).right - rect_of(a).left;
+
+  // Move drag by (30, 10); the position reaches the settings file only on release.
+  PostMessageA(a, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 20));
+  PostMessageA(a, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(130, 30));
+  EXPECT_TRUE(wait_until([&] { return rect_of(a).left == 230 && rect_of(a).top == 110; }));
+  EXPECT_NE(read_ini(ini, "Classic Analyzer", "X Position"), "230");
+  PostMessageA(a, WM_LBUTTONUP, 0, MAKELPARAM(130, 30));
+  EXPECT_TRUE(wait_until([&] { return read_ini(ini, "Classic Analyzer", "X Position") == "230"; }));
+  EXPECT_EQ(read_ini(ini, "Classic Analyzer", "Y Position"), "110");
+  // Right-edge drag: 40 pixels wider.
+  PostMessageA(a, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(297, 20));
+  PostMessageA(a, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(337, 20));
+  PostMessageA(a, WM_LBUTTONUP, 0, MAKELPARAM(337, 20));
+  EXPECT_TRUE(wait_until([&] { return rect_of(a).right - rect_of(a).left == 340; }));
+
+  // Docked to the bottom of the screen, full width; the player is kept above it.
+  click_button(style, 123);  // "Bottom"
+  click_button(style, 120);  // "Screen"
+  const int screen_w = GetSystemMetrics(SM_CXSCREEN), screen_h = GetSystemMetrics(SM_CYSCREEN);
+  EXPECT_TRUE(wait_until([&] {
+    const RECT r = rect_of(a);
+    return r.left == 0 && r.right == screen_w && r.bottom == screen_h && r.bottom - r.top == 64;
+  })) << rect_of(a).left << "," << rect_of(a).top;
+  host.move_player(400, screen_h - 64 - 116 + 30);  // over the analyzer
+  EXPECT_TRUE(wait_until([&] { return rect_of(host.player()).bottom == screen_h - 64; }))
+      << rect_of(host.player()).top;
+
+  // Cancel puts everything back: docked under the player again.
+  SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  EXPECT_TRUE(wait_until([&] {
+    const RECT r = rect_of(a), p = rect_of(host.player());
+    return r.left == p.left && r.right == p.right && (r.top == p.bottom || r.bottom == p.top);
+  }));
+  host.stop_module();
+}
+
+// The profiles dialog saves under a typed name, deletes after "Confirm Delete", and refuses to
+// delete "Current Settings".
+TEST(GlazeDll, ProfilesDialog) {
+  Host host(0);
+  ASSERT_TRUE(host.start_module());
+  HWND a = host.analyzer();
+  ASSERT_NE(a, nullptr);
+  const std::string ini = host.file("vis_glaze.ini");
+  PostMessageA(a, WM_COMMAND, 11845, 0);
+  HWND dlg = wait_for_window(0, "Profiles", kLongWait);
+  ASSERT_NE(dlg, nullptr);
+
+  SetDlgItemTextA(dlg, 101, "Party");
+  SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(103, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, 103)));
+  EXPECT_EQ(read_ini(ini, "Classic Analyzer", "Number of Profiles"), "3");
+  EXPECT_EQ(read_ini(ini, "Classic Analyzer", "3"), "Party");
+  EXPECT_EQ(read_file(host.file("vis_glaze.dat")).size(), 1u + 3 * 5120);
+
+  SetDlgItemTextA(dlg, 101, "party");
+  post_click(dlg, 105);
+  ASSERT_TRUE(answer_box("Confirm Delete", IDYES));
+  EXPECT_TRUE(wait_until([&] { return read_ini(ini, "Classic Analyzer", "Number of Profiles") == "2"; }));
+  EXPECT_TRUE(wait_until([&] { return read_file(host.file("vis_glaze.dat")).size() == 1u + 2 * 5120; }));
+
+  SetDlgItemTextA(dlg, 101, "Current Settings");
+  post_click(dlg, 105);
+  ASSERT_TRUE(answer_box("Confirm Delete", IDYES));
+  ASSERT_TRUE(answer_box("Current Settings", IDNO));
+  EXPECT_EQ(read_ini(ini, "Classic Analyzer", "Number of Profiles"), "2");
+  EXPECT_EQ(read_ini(ini, "Classic Analyzer", "1"), "Current Settings");
+
+  post_click(dlg, 104);
+  EXPECT_TRUE(wait_until([&] { return !IsWindow(dlg); }));
+  host.stop_module();
+}
+
+// "&Close" while the property sheet is open: the module ends and the sheet goes with it.
+TEST(GlazeDll, CloseWithTheSheetOpen) {
+  Host host(1);
+  ASSERT_TRUE(host.start_module());
+  HWND a = host.analyzer();
+  ASSERT_NE(a, nullptr);
+  host.configure();
+  HWND sheet = wait_for_sheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_NE(window_text(sheet).find("Zazorar Oduder Edazirud Oruvadov"), std::string::npos);
+  PostMessageA(a, WM_COMMAND, 11843, 0);
+  EXPECT_TRUE(host.wait_module_end());
+  EXPECT_TRUE(wait_until([&] { return !IsWindow(sheet); }));
+}
+
+// Hostile files beside the library: a settings file with absurd values and a data file of a
+// later version. The start reports the data file and runs with every value clamped.
+TEST(GlazeDll, HostileFilesAtStart) {
+  Host host(0);
+  ASSERT_TRUE(write_file(host.file("vis_glaze.ini"),
+                         "[Classic Analyzer]\r\nNumber of Profiles=2147483647\r\n1=Current Settings\r\n"
+                         "X Position=99999\r\nY Position=-99999\r\n"
+                         "[Current Settings]\r\nBar Width=40\r\nX-Spacing=-3\r\nY-Spacing=0\r\n"
+                         "High Frequency=-5\r\nLow Frequency=900\r\nWindow Height=9999\r\nAttach To=7\r\n"
+                         "Effect=99\r\nBackgroundDraw=-4\r\nPeakChange=100000\r\nFalloff=-1\r\n"));
+  ASSERT_TRUE(write_file(host.file("vis_glaze.dat"), std::string(1, '\x02') + std::string(5120, '\xFF')));
+  host.start_module_async();
+  ASSERT_TRUE(answer_box("Wrong Version", IDOK));
+  ASSERT_TRUE(wait_until([&] { return host.init_result() != -1; }));
+  EXPECT_EQ(host.init_result(), 0);
+  HWND a = host.analyzer();
+  ASSERT_NE(a, nullptr);
+  // Window height clamped to 258 ("Attach To" 7 is clamped to 2: floating).
+  EXPECT_TRUE(wait_until([&] { return rect_of(a).bottom - rect_of(a).top == 258; }))
+      << rect_of(a).bottom - rect_of(a).top;
+  const int start = host.frames();
+  unsigned char sp[2][576];
+  std::memset(sp, 0xFF, sizeof sp);
+  host.set_spectrum(sp);
+  EXPECT_TRUE(wait_until([&] { return host.frames() > start + 20; }));
+  EXPECT_TRUE(host.module_running());
+  host.stop_module();
+}
+
+// The configuration entry while no module runs: first the profile files are made from the
+// built-in defaults (no geometry), then a modal sheet owned by the player; Cancel ends it.
+TEST(GlazeDll, ConfigurationWhileNoModuleRuns) {
+  Host host(0);
+  host.configure();
+  HWND sheet = wait_for_sheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(GetWindow(sheet, GW_OWNER), host.player());
+  const std::string ini = host.file("vis_glaze.ini");
+  EXPECT_EQ(read_ini(ini, "Classic Analyzer", "Number of Profiles"), "2");
+  EXPECT_EQ(read_file(host.file("vis_glaze.dat")).size(), 10241u);
+  EXPECT_EQ(host.analyzer(), nullptr);
+  SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  EXPECT_TRUE(wait_until([&] { return !IsWindow(sheet); }));
+}
