@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstring>
 
+#include "byte_order.h"
+
 namespace {
 
 enum class Read { complete, nothing, partial };
@@ -13,19 +15,6 @@ Read read_exact(std::FILE* file, uint8_t* bytes, size_t count) {
   return got == 0 ? Read::nothing : Read::partial;
 }
 
-uint16_t u16_at(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t u32_at(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-void put_u16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put_u32(uint8_t* p, uint32_t v) {
-  put_u16(p, v);
-  put_u16(p + 2, v >> 16);
-}
 
 bool is_id(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
@@ -37,11 +26,11 @@ WavHeaderStatus status_of_short(Read r, bool clean_end_allowed) {
 
 // The accepted "fmt " body, or false when the values are outside what the players handle.
 bool accept_format(const uint8_t* body, bool allow_8bit, WavFormat& out) {
-  const uint16_t tag = u16_at(body);
-  const uint16_t channels = u16_at(body + 2);
-  const uint32_t rate = u32_at(body + 4);
-  const uint16_t block_align = u16_at(body + 12);
-  const uint16_t bits = u16_at(body + 14);
+  const uint16_t tag = read_u16le(body);
+  const uint16_t channels = read_u16le(body + 2);
+  const uint32_t rate = read_u32le(body + 4);
+  const uint16_t block_align = read_u16le(body + 12);
+  const uint16_t bits = read_u16le(body + 14);
   if (tag != 1) return false;
   if (channels != 1 && channels != 2) return false;
   if (rate != 22050 && rate != 44100) return false;
@@ -75,7 +64,7 @@ WavHeaderResult inspect_wav_header(std::FILE* file, bool allow_8bit, WavFormat& 
     if (Read r = read_exact(file, head, 4); r != Read::complete) return fail(status_of_short(r, true));
     if (Read r = read_exact(file, head + 4, 4); r != Read::complete) return fail(WavHeaderStatus::truncated);
     position += 8;
-    const uint32_t size = u32_at(head + 4);
+    const uint32_t size = read_u32le(head + 4);
     const uint64_t next = position + size;  // no pad byte after odd sizes
 
     if (is_id(head, "data")) {
@@ -124,20 +113,20 @@ void convert_u8_to_s16(int16_t* buffer, size_t count) {
 }
 
 void make_wav_header(uint8_t (&h)[kWavHeaderBytes], int channels, uint32_t sample_rate, uint32_t data_bytes) {
-  const auto ch = static_cast<uint32_t>(channels);
+  const auto ch = static_cast<uint16_t>(channels);
   std::memcpy(h, "RIFF", 4);
-  put_u32(h + 4, data_bytes + 36);
+  write_u32le(h + 4, data_bytes + 36);
   std::memcpy(h + 8, "WAVE", 4);
   std::memcpy(h + 12, "fmt ", 4);
-  put_u32(h + 16, 16);
-  put_u16(h + 20, 1);
-  put_u16(h + 22, ch);
-  put_u32(h + 24, sample_rate);
-  put_u32(h + 28, sample_rate * ch * 2);
-  put_u16(h + 32, ch * 2);
-  put_u16(h + 34, 16);
+  write_u32le(h + 16, 16);
+  write_u16le(h + 20, 1);
+  write_u16le(h + 22, ch);
+  write_u32le(h + 24, sample_rate);
+  write_u32le(h + 28, sample_rate * ch * 2);
+  write_u16le(h + 32, static_cast<uint16_t>(ch * 2));
+  write_u16le(h + 34, 16);
   std::memcpy(h + 36, "data", 4);
-  put_u32(h + 40, data_bytes);
+  write_u32le(h + 40, data_bytes);
 }
 
 bool write_wav_header(std::FILE* file, int channels, uint32_t sample_rate, uint32_t data_bytes) {

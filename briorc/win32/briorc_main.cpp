@@ -8,6 +8,8 @@
 
 #include "briorc/control_ids.h"
 #include "briorc/remote_model.h"
+#include "win32common/gdi.h"
+#include "win32common/slider.h"
 #include "win32common/win32_shared_memory.h"
 
 namespace {
@@ -27,10 +29,8 @@ std::wstring widen(const std::string& text) {
 class DialogView : public RemoteView {
  public:
   explicit DialogView(HWND dialog) : dialog_(dialog) {}
-  int slider_position(int id) override {
-    return static_cast<int>(SendDlgItemMessageW(dialog_, id, TBM_GETPOS, 0, 0));
-  }
-  void set_slider(int id, int position) override { SendDlgItemMessageW(dialog_, id, TBM_SETPOS, TRUE, position); }
+  int slider_position(int id) override { return ::slider_position(dialog_, id); }
+  void set_slider(int id, int position) override { set_slider_position(dialog_, id, position); }
   void set_text(int id, const std::string& text) override { SetDlgItemTextW(dialog_, id, widen(text).c_str()); }
   void set_check(int id, bool checked) override { CheckDlgButton(dialog_, id, checked ? BST_CHECKED : BST_UNCHECKED); }
   void enable_block_controls(bool enabled) override {
@@ -62,33 +62,30 @@ void make_transparent(HDC memory_dc, int which) {
   g_remote->made_transparent[which] = true;
 }
 
+void blit_indicator(HDC dc, int which) {
+  MemoryDC memory(dc);
+  if (!memory) return;
+  Selection bitmap(memory, g_remote->bitmaps[which]);
+  make_transparent(memory, which);
+  BitBlt(dc, kIndicatorX, kIndicatorY, kIndicatorSize, kIndicatorSize, memory, 0, 0, SRCCOPY);
+}
+
 // Draws the indicator for `lit` when it differs from what was drawn last. `dc` is the paint DC
 // inside a paint cycle, or null to use the window's own.
 void draw_indicator(HWND dialog, bool lit, HDC dc) {
   if (!g_remote->indicator.needs_drawing(lit)) return;
   const int which = lit ? 1 : 0;
   if (!g_remote->bitmaps[which]) return;
-  const bool own_dc = dc == nullptr;
-  if (own_dc) dc = GetDC(dialog);
-  if (!dc) return;
-  HDC memory_dc = CreateCompatibleDC(dc);
-  if (memory_dc) {
-    HGDIOBJ old = SelectObject(memory_dc, g_remote->bitmaps[which]);
-    make_transparent(memory_dc, which);
-    BitBlt(dc, kIndicatorX, kIndicatorY, kIndicatorSize, kIndicatorSize, memory_dc, 0, 0, SRCCOPY);
-    SelectObject(memory_dc, old);
-    DeleteDC(memory_dc);
+  if (dc) {
+    blit_indicator(dc, which);
+  } else if (WindowDC own(dialog); own) {
+    blit_indicator(own, which);
   }
-  if (own_dc) ReleaseDC(dialog, dc);
 }
 
 void init_dialog(HWND dialog) {
-  for (const SliderSpec& s : kRemoteSliders) {
-    SendDlgItemMessageW(dialog, s.id, TBM_SETRANGEMIN, FALSE, s.min);
-    SendDlgItemMessageW(dialog, s.id, TBM_SETRANGEMAX, TRUE, s.max);
-    SendDlgItemMessageW(dialog, s.id, TBM_SETLINESIZE, 0, s.line);
-    SendDlgItemMessageW(dialog, s.id, TBM_SETPAGESIZE, 0, s.page);
-  }
+  // The positions come from the block in init_dialog below.
+  for (const SliderSpec& s : kRemoteSliders) setup_slider(dialog, s.id, SliderRange{s.min, s.max, s.line, s.page}, s.min);
   DialogView view(dialog);
   g_remote->model.init_dialog(view);
   SetTimer(dialog, IDT_CLIP, 50, nullptr);
@@ -148,11 +145,9 @@ INT_PTR CALLBACK remote_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam
       if (wparam == IDT_CLIP) draw_indicator(dialog, g_remote->model.clip_tick(), nullptr);
       return TRUE;
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(dialog, &ps);
+      PaintDC dc(dialog);
       g_remote->indicator.begin_paint();
       draw_indicator(dialog, false, dc);
-      EndPaint(dialog, &ps);
       return TRUE;
     }
     default:

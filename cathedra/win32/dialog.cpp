@@ -7,6 +7,10 @@
 #include <string>
 
 #include "resource.h"
+#include "win32common/about_dialog.h"
+#include "win32common/dialog_data.h"
+#include "win32common/entry_guard.h"
+#include "win32common/slider.h"
 #include "win32common/wav_file_dialog.h"
 
 namespace {
@@ -15,15 +19,6 @@ struct DialogContext {
   HINSTANCE instance;
   CathedraPlugin* plugin;
 };
-
-INT_PTR CALLBACK about_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM) {
-  if (msg == WM_INITDIALOG) return TRUE;
-  if (msg == WM_COMMAND && (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL)) {
-    EndDialog(dialog, LOWORD(wparam));
-    return TRUE;
-  }
-  return FALSE;
-}
 
 // The system open dialog; false (and `path` unchanged) when cancelled.
 bool choose_response(HWND owner, std::string& path) {
@@ -39,19 +34,11 @@ void enable_file2(HWND dialog, bool on) {
   for (int id : {IDC_FILE2_LABEL, IDC_FILE2_NAME, IDC_LOAD2}) EnableWindow(GetDlgItem(dialog, id), on);
 }
 
-void setup_slider(HWND dialog, int id, int max, int page, int position) {
-  const HWND slider = GetDlgItem(dialog, id);
-  SendMessageA(slider, TBM_SETRANGE, FALSE, MAKELPARAM(0, max));
-  SendMessageA(slider, TBM_SETLINESIZE, 0, 1);
-  SendMessageA(slider, TBM_SETPAGESIZE, 0, page);
-  SendMessageA(slider, TBM_SETPOS, TRUE, position);
-}
-
 void init_dialog(HWND dialog, CathedraPlugin& plugin) {
   const ReverbSettings s = plugin.settings();
   show_names(dialog, s);
-  setup_slider(dialog, IDC_MIX, 100, 10, s.mix);
-  setup_slider(dialog, IDC_GAIN, 200, 20, s.gain);
+  setup_slider(dialog, IDC_MIX, SliderRange{0, 100, 1, 10}, s.mix);
+  setup_slider(dialog, IDC_GAIN, SliderRange{0, 200, 1, 20}, s.gain);
   CheckDlgButton(dialog, IDC_SPATIAL, s.spatial ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(dialog, IDC_MONO_IN, s.force_mono_in ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(dialog, IDC_MONO_OUT, s.force_mono_out ? BST_CHECKED : BST_UNCHECKED);
@@ -78,7 +65,7 @@ void on_command(HWND dialog, DialogContext& c, int id) {
   } else if (id == IDC_APPLY) {
     plugin.apply();
   } else if (id == IDC_HELP_ABOUT) {
-    DialogBoxParamA(c.instance, MAKEINTRESOURCEA(IDD_ABOUT), dialog, about_proc, 0);
+    show_about_dialog(c.instance, MAKEINTRESOURCEA(IDD_ABOUT), dialog);
   } else if (id == IDC_LOAD1 || id == IDC_LOAD2) {
     std::string path = id == IDC_LOAD1 ? plugin.settings().file1 : plugin.settings().file2;
     if (!choose_response(dialog, path)) return;
@@ -92,16 +79,15 @@ void on_command(HWND dialog, DialogContext& c, int id) {
 }
 
 INT_PTR setup_message(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
-  auto* c = reinterpret_cast<DialogContext*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  DialogContext* c = dialog_data<DialogContext>(dialog, msg, lparam);
+  if (!c) return FALSE;
   switch (msg) {
     case WM_INITDIALOG:
-      SetWindowLongPtrA(dialog, DWLP_USER, lparam);
-      init_dialog(dialog, *reinterpret_cast<DialogContext*>(lparam)->plugin);
+      init_dialog(dialog, *c->plugin);
       return TRUE;
     case WM_HSCROLL: {
-      if (!c) return FALSE;
       const HWND slider = reinterpret_cast<HWND>(lparam);
-      const int position = static_cast<int>(SendMessageA(slider, TBM_GETPOS, 0, 0));
+      const int position = slider_position(slider);
       if (slider == GetDlgItem(dialog, IDC_MIX))
         c->plugin->update([&](ReverbSettings& s) { s.mix = position; });
       else if (slider == GetDlgItem(dialog, IDC_GAIN))
@@ -109,7 +95,7 @@ INT_PTR setup_message(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
       return TRUE;
     }
     case WM_COMMAND:
-      if (c && HIWORD(wparam) == BN_CLICKED) on_command(dialog, *c, LOWORD(wparam));
+      if (HIWORD(wparam) == BN_CLICKED) on_command(dialog, *c, LOWORD(wparam));
       return TRUE;
     default:
       return FALSE;
@@ -118,11 +104,7 @@ INT_PTR setup_message(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
 
 // Settings copies may run out of memory; nothing leaves the window procedure.
 INT_PTR CALLBACK setup_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
-  try {
-    return setup_message(dialog, msg, wparam, lparam);
-  } catch (...) {
-    return TRUE;
-  }
+  return guarded_value<INT_PTR>(TRUE, [&] { return setup_message(dialog, msg, wparam, lparam); });
 }
 
 INT_PTR CALLBACK splash_proc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG ? TRUE : FALSE; }
@@ -133,7 +115,7 @@ void run_setup_dialog(HINSTANCE instance, HWND parent, CathedraPlugin& plugin) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
   DialogContext context{instance, &plugin};
-  DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_SETUP), parent, setup_proc, reinterpret_cast<LPARAM>(&context));
+  run_modal_dialog(instance, MAKEINTRESOURCEA(IDD_SETUP), parent, setup_proc, &context);
 }
 
 void show_splash(HINSTANCE instance, DWORD milliseconds) {

@@ -6,29 +6,15 @@
 #include "dialog.h"
 #include "player_api/winamp_dsp.h"
 #include "win32common/ini_settings.h"
+#include "win32common/entry_guard.h"
 #include "win32common/module_path.h"
+#include "win32common/plugin_files.h"
 
 namespace {
 
 CathedraPlugin g_plugin;
 
 constexpr DWORD kSplashMilliseconds = 2000;
-
-// Nothing may leave an entry as an exception (the only one possible is running out of memory
-// while copying settings); the entry then does nothing.
-template <class F>
-void guarded(F body) {
-  try {
-    body();
-  } catch (...) {
-  }
-}
-
-HMODULE library_of(WinampDSPModule* m) {
-  return m && m->instance ? static_cast<HMODULE>(m->instance) : this_module();
-}
-
-IniSettings settings_for(WinampDSPModule* m) { return IniSettings(module_sibling(library_of(m), "plugin.ini")); }
 
 void __cdecl cathedra_config(WinampDSPModule* m) {
   const HWND parent = m ? m->parent : nullptr;

@@ -8,8 +8,11 @@
 #include "dsp_brio/brio_plugin.h"
 #include "player_api/winamp_dsp.h"
 #include "resource.h"
+#include "win32common/dialog_data.h"
+#include "win32common/entry_guard.h"
 #include "win32common/ini_settings.h"
 #include "win32common/module_path.h"
+#include "win32common/plugin_files.h"
 #include "win32common/win32_shared_memory.h"
 
 namespace {
@@ -25,12 +28,6 @@ class MessageBoxNotifier : public BrioNotifier {
   void message(const char* text) override { MessageBoxA(nullptr, text, "Brio", MB_OK); }
 };
 
-HMODULE library_of(WinampDSPModule* m) {
-  return m && m->instance ? static_cast<HMODULE>(m->instance) : this_module();
-}
-
-IniSettings settings_for(WinampDSPModule* m) { return IniSettings(module_sibling(library_of(m), "plugin.ini")); }
-
 void start_remote(HWND dialog, HMODULE library) {
   const std::string path = module_sibling(library, "briorc.exe");
   const HINSTANCE result = ShellExecuteA(nullptr, nullptr, path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
@@ -41,15 +38,14 @@ void start_remote(HWND dialog, HMODULE library) {
 }
 
 INT_PTR CALLBACK about_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
+  const WinampDSPModule* module = dialog_data<WinampDSPModule>(dialog, msg, lparam);
   switch (msg) {
     case WM_INITDIALOG:
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, lparam);
       CheckRadioButton(dialog, IDC_CHANNEL_A, IDC_CHANNEL_B, IDC_CHANNEL_A);
       return TRUE;
     case WM_COMMAND: {
       const int id = LOWORD(wparam);
       const int code = HIWORD(wparam);
-      auto* module = reinterpret_cast<WinampDSPModule*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
       if (id == IDOK || id == IDCANCEL) {
         EndDialog(dialog, id);
       } else if ((id == IDC_CHANNEL_A || id == IDC_CHANNEL_B) && code == BN_CLICKED) {
@@ -65,14 +61,15 @@ INT_PTR CALLBACK about_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
 }
 
 void __cdecl brio_config(WinampDSPModule* m) {
-  DialogBoxParamA(static_cast<HINSTANCE>(library_of(m)), "About Brio", m ? m->parent : nullptr, about_proc,
-                  reinterpret_cast<LPARAM>(m));
+  guarded([&] { run_modal_dialog(static_cast<HINSTANCE>(library_of(m)), "About Brio", m ? m->parent : nullptr, about_proc, m); });
 }
 
 int __cdecl brio_init(WinampDSPModule* m) {
-  IniSettings settings = settings_for(m);
-  MessageBoxNotifier notify;
-  return g_brio.plugin.init(settings, notify);
+  return guarded_value(1, [&] {
+    IniSettings settings = settings_for(m);
+    MessageBoxNotifier notify;
+    return g_brio.plugin.init(settings, notify);
+  });
 }
 
 int __cdecl brio_start(WinampDSPModule* m) { return g_brio.plugin.start(m->sample_rate); }
@@ -85,9 +82,11 @@ void __cdecl brio_process(WinampDSPModule* m, short* samples) {
 void __cdecl brio_spectrum(WinampDSPModule*, unsigned char*) {}
 
 void __cdecl brio_quit(WinampDSPModule* m) {
-  IniSettings settings = settings_for(m);
-  MessageBoxNotifier notify;
-  g_brio.plugin.quit(settings, notify);
+  guarded([&] {
+    IniSettings settings = settings_for(m);
+    MessageBoxNotifier notify;
+    g_brio.plugin.quit(settings, notify);
+  });
 }
 
 WinampDSPModule g_module = {

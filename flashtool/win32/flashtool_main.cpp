@@ -4,7 +4,7 @@
 #include "win32_api.h"
 #include <shellapi.h>
 
-#include <exception>
+#include <utility>
 #include <string>
 
 #include "ascii_upload.h"
@@ -13,6 +13,7 @@
 #include "pumping_clock.h"
 #include "serial_port.h"
 #include "win32_flash_files.h"
+#include "win32common/entry_guard.h"
 
 namespace {
 
@@ -144,13 +145,9 @@ class FlashApp : public WindowEvents {
   // Nothing may leave a window procedure as an exception: show it the way the platform would.
   template <class F>
   void guarded(F&& f) {
-    try {
-      f();
-    } catch (const std::exception& e) {
-      MessageBoxW(window_.hwnd(), widen(e.what()).c_str(), L"flashtool", MB_OK | MB_ICONERROR);
-    } catch (...) {
-      MessageBoxW(window_.hwnd(), L"Unexpected failure.", L"flashtool", MB_OK | MB_ICONERROR);
-    }
+    std::string why;
+    if (!::guarded(std::forward<F>(f), &why))
+      MessageBoxW(window_.hwnd(), widen(why).c_str(), L"flashtool", MB_OK | MB_ICONERROR);
   }
 
   Win32SerialPort port_;

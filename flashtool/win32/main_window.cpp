@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "resource.h"
+#include "win32common/gdi.h"
 
 namespace {
 
@@ -45,12 +46,10 @@ LRESULT CALLBACK panel_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_CTLCOLORBTN:
       return SendMessageW(GetParent(hwnd), msg, wparam, lparam);
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
+      PaintDC dc(hwnd);
       RECT r;
       GetClientRect(hwnd, &r);
       DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
-      EndPaint(hwnd, &ps);
       return 0;
     }
     default:
@@ -75,8 +74,7 @@ LRESULT CALLBACK gauge_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
+      PaintDC dc(hwnd);
       RECT r;
       GetClientRect(hwnd, &r);
       FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
@@ -89,18 +87,14 @@ LRESULT CALLBACK gauge_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       bar.right = r.left + (maximum > 0 ? static_cast<int>(progress * width / maximum) : 0);
       RECT rest = r;
       rest.left = bar.right;
-      HBRUSH aqua = CreateSolidBrush(kAqua);
-      FillRect(dc, &bar, aqua);
-      DeleteObject(aqua);
+      FillRect(dc, &bar, GdiObject<HBRUSH>(CreateSolidBrush(kAqua)));
       FillRect(dc, &rest, GetSysColorBrush(COLOR_BTNFACE));
       wchar_t text[16];
       wsprintfW(text, L"%d%%", percent);
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, RGB(0, 0, 0));
-      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(GetParent(hwnd), WM_GETFONT, 0, 0)));
+      Selection font(dc, reinterpret_cast<HFONT>(SendMessageW(GetParent(hwnd), WM_GETFONT, 0, 0)));
       DrawTextW(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-      SelectObject(dc, old);
-      EndPaint(hwnd, &ps);
       return 0;
     }
     default:

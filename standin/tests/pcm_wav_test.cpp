@@ -2,12 +2,40 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <random>
 
+#include "common/byte_order.h"
 #include "standin/demo_clip.h"
 
+// The largest single allocation since the last reset: the reader must size what it holds by the
+// bytes that are really in the file, not by what a header claims.
 namespace {
+std::atomic<size_t> g_largest_allocation{0};
+}  // namespace
+
+void* operator new(size_t n) {
+  size_t seen = g_largest_allocation.load();
+  while (n > seen && !g_largest_allocation.compare_exchange_weak(seen, n)) {
+  }
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+// Runs `parse` and returns the largest single allocation it made.
+template <class F>
+size_t largest_allocation_of(F&& parse) {
+  g_largest_allocation = 0;
+  parse();
+  return g_largest_allocation.load();
+}
 
 std::vector<unsigned char> to_bytes(const PcmClip& clip) {
   char* buf = nullptr;
@@ -80,9 +108,37 @@ TEST(PcmWav, TruncatedAndFlippedFilesNeverCrash) {
     for (int k = 0; k < 4; ++k) bytes[rng() % 48] = static_cast<unsigned char>(rng());
     PcmClip out;
     std::string error;
-    if (parse(bytes, out, error)) {
+    bool ok = false;
+    const size_t largest = largest_allocation_of([&] { ok = parse(bytes, out, error); });
+    // Nothing held is larger than the file itself (plus the error text).
+    EXPECT_LE(largest, bytes.size() + 64) << "flip set " << i;
+    if (ok) {
       EXPECT_LE(out.samples.size() * 2, bytes.size());
     }
+  }
+}
+
+// A header that claims far more sample bytes than the file holds: the clip is what is there,
+// and no buffer of the claimed size is ever made.
+TEST(PcmWav, ClaimedDataSizeBeyondTheFileIsCutToTheBytesPresent) {
+  PcmClip small;
+  small.samples = {10, -20, 30, -40};
+  struct Case {
+    uint32_t claimed;
+    size_t present_bytes;
+  } cases[] = {{256u << 20, 8}, {256u << 20, 0}, {0x7FFFFFF0u, 6}, {1000, 8}};
+  for (const Case& c : cases) {
+    auto bytes = to_bytes(small);
+    bytes.resize(44 + c.present_bytes);
+    write_u32le(bytes.data() + 40, c.claimed);
+    PcmClip out;
+    std::string error;
+    bool ok = false;
+    const size_t largest = largest_allocation_of([&] { ok = parse(bytes, out, error); });
+    EXPECT_LE(largest, 4096u) << "claimed " << c.claimed;
+    if (c.claimed > (1u << 30)) continue;  // beyond what the stand-in holds: refused either way
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(out.samples.size(), c.present_bytes / 4 * 2) << "whole frames of what is there";
   }
 }
 

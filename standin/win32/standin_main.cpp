@@ -119,10 +119,22 @@ int cmd_render(const RenderOptions& o) {
     m->start(m);
   }
   std::vector<HANDLE> config_threads;
-  if (o.config)
-    for (auto& p : plugins) config_threads.push_back(CreateThread(nullptr, 0, config_thread, p->module(), 0, nullptr));
+  if (o.config) {
+    for (auto& p : plugins) {
+      HANDLE t = CreateThread(nullptr, 0, config_thread, p->module(), 0, nullptr);
+      if (!t) {
+        std::fprintf(stderr, "standin: cannot start a configuration thread (error %lu)\n", GetLastError());
+        finish_config_threads(config_threads);
+        for (auto& q : plugins) q->module()->quit(q->module());
+        DestroyWindow(player);
+        return 1;
+      }
+      config_threads.push_back(t);
+    }
+  }
 
   std::vector<TimedClick> clicks = o.clicks;
+  error.clear();
   const size_t frames = clip.frames();
   const int ch = clip.channels;
   std::vector<unsigned char> spectrum1(static_cast<size_t>(kDspSpectrum1Bytes) * ch);
@@ -134,7 +146,8 @@ int cmd_render(const RenderOptions& o) {
   for (size_t done = 0; done < frames; done += o.block) {
     const int n = static_cast<int>(std::min<size_t>(o.block, frames - done));
     short* block = clip.samples.data() + done * ch;
-    if (!clicks.empty()) press_due_clicks(clicks, static_cast<double>(done) / clip.sample_rate, config_threads);
+    if (!clicks.empty() && !press_due_clicks(clicks, static_cast<double>(done) / clip.sample_rate, config_threads, error))
+      break;
     for (auto& p : plugins) {
       WinampDSPModule* m = p->module();
       m->channels = ch;
@@ -160,9 +173,15 @@ int cmd_render(const RenderOptions& o) {
       }
     }
   }
+  const bool clicks_made = error.empty() && all_clicks_pressed(clicks, error);
   finish_config_threads(config_threads);
   for (auto& p : plugins) p->module()->quit(p->module());
   DestroyWindow(player);
+  // A demo or test that asked for a press must not pass without it.
+  if (!clicks_made) {
+    std::fprintf(stderr, "standin: %s\n", error.c_str());
+    return 1;
+  }
 
   if (!write_pcm_wav_file(o.out, clip)) {
     std::fprintf(stderr, "standin: cannot write %s\n", o.out.c_str());
@@ -213,6 +232,10 @@ int parse_render(int argc, char** argv, RenderOptions& o) {
     }
   }
   if (files.size() != 2 || o.plugins.empty()) return usage();
+  if (!o.clicks.empty() && !o.config) {
+    std::fprintf(stderr, "standin: --click needs --config (the presses go to the configuration windows)\n");
+    return 2;
+  }
   o.in = files[0];
   o.out = files[1];
   return 0;

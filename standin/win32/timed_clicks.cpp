@@ -1,6 +1,7 @@
 #include "timed_clicks.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -31,26 +32,59 @@ bool parse_timed_click(const std::string& text, TimedClick& click) {
   click.control_id = static_cast<int>(id);
   click.seconds = seconds;
   click.done = false;
+  click.text = text;
   return true;
 }
 
-void press_due_clicks(std::vector<TimedClick>& clicks, double stream_seconds, const std::vector<HANDLE>& threads) {
+namespace {
+
+HWND find_control_of(const std::vector<HANDLE>& threads, int id) {
+  for (HANDLE t : threads) {
+    ControlSearch s{id, nullptr};
+    EnumThreadWindows(GetThreadId(t), find_control, reinterpret_cast<LPARAM>(&s));
+    if (s.found) return s.found;
+  }
+  return nullptr;
+}
+
+bool any_running(const std::vector<HANDLE>& threads) {
+  for (HANDLE t : threads)
+    if (WaitForSingleObject(t, 0) == WAIT_TIMEOUT) return true;
+  return false;
+}
+
+}  // namespace
+
+bool press_due_clicks(std::vector<TimedClick>& clicks, double stream_seconds, const std::vector<HANDLE>& threads,
+                      std::string& error) {
   for (TimedClick& click : clicks) {
     if (click.done || stream_seconds < click.seconds) continue;
-    // The window may still be opening; wait for it (up to ten seconds).
-    for (int tries = 0; tries < 500 && !click.done; ++tries) {
-      for (HANDLE t : threads) {
-        ControlSearch s{click.control_id, nullptr};
-        EnumThreadWindows(GetThreadId(t), find_control, reinterpret_cast<LPARAM>(&s));
-        if (!s.found) continue;
-        PostMessageA(s.found, WM_LBUTTONDOWN, MK_LBUTTON, 0);
-        PostMessageA(s.found, WM_LBUTTONUP, 0, 0);
-        click.done = true;
-        break;
-      }
-      if (!click.done) Sleep(20);
+    // The window may still be opening; wait for it while a configuration thread runs.
+    const DWORD start = GetTickCount();
+    HWND control = find_control_of(threads, click.control_id);
+    while (!control && any_running(threads) && GetTickCount() - start < kClickWaitMilliseconds) {
+      Sleep(20);
+      control = find_control_of(threads, click.control_id);
     }
-    click.done = true;  // a control that never appeared is not pressed later either
-    Sleep(50);          // let the dialog thread act before the next block is processed
+    if (!control) {
+      error = "--click " + click.text + ": no control " + std::to_string(click.control_id) +
+              " in the configuration windows";
+      return false;
+    }
+    PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    PostMessageA(control, WM_LBUTTONUP, 0, 0);
+    click.done = true;
+    Sleep(50);  // let the dialog thread act before the next block is processed
   }
+  return true;
+}
+
+bool all_clicks_pressed(const std::vector<TimedClick>& clicks, std::string& error) {
+  for (const TimedClick& click : clicks) {
+    if (!click.done) {
+      error = "--click " + click.text + ": the stream ended before the press was due";
+      return false;
+    }
+  }
+  return true;
 }

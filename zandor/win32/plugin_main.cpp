@@ -10,6 +10,7 @@
 #include "setup_dialog.h"
 #include "win32common/ini_settings.h"
 #include "win32common/module_path.h"
+#include "win32common/plugin_files.h"
 #include "zandor/pad_engine.h"
 #include "zandor/pad_settings.h"
 
@@ -21,12 +22,6 @@ namespace {
 
 PadEngine g_engine;
 std::atomic<bool> g_config_running{false};
-
-HMODULE library_of(WinampDSPModule* m) {
-  return m && m->instance ? static_cast<HMODULE>(m->instance) : this_module();
-}
-
-IniSettings settings_for(WinampDSPModule* m) { return IniSettings(module_sibling(library_of(m), "plugin.ini")); }
 
 void ZANDOR_ENTRY zandor_config(WinampDSPModule* m) {
   HWND parent = m ? m->parent : nullptr;

@@ -7,6 +7,10 @@
 #include <string>
 
 #include "resource.h"
+#include "win32common/about_dialog.h"
+#include "win32common/dialog_data.h"
+#include "win32common/entry_guard.h"
+#include "win32common/slider.h"
 #include "win32common/wav_file_dialog.h"
 #include "zandor/pad_readouts.h"
 #include "zandor/pad_settings.h"
@@ -22,22 +26,9 @@ struct DialogContext {
   bool done = false;
 };
 
-DialogContext& context_of(HWND dialog) {
-  return *reinterpret_cast<DialogContext*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
-}
+DialogContext& context_of(HWND dialog) { return *dialog_data<DialogContext>(dialog); }
 
 bool is_pad_button(int id) { return id > IDC_PAD_BASE && id <= IDC_PAD_BASE + kPadSlots; }
-
-void setup_slider(HWND dialog, int id, int low, int high, int page, int position) {
-  SendDlgItemMessageA(dialog, id, TBM_SETRANGE, TRUE, MAKELPARAM(low, high));
-  SendDlgItemMessageA(dialog, id, TBM_SETLINESIZE, 0, 1);
-  SendDlgItemMessageA(dialog, id, TBM_SETPAGESIZE, 0, page);
-  SendDlgItemMessageA(dialog, id, TBM_SETPOS, TRUE, position);
-}
-
-int slider_position(HWND dialog, int id) {
-  return static_cast<int>(SendDlgItemMessageA(dialog, id, TBM_GETPOS, 0, 0));
-}
 
 bool checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 
@@ -126,23 +117,14 @@ void save_recording(HWND dialog) {
     CopyFileA(engine.record_path().c_str(), file.c_str(), FALSE);
 }
 
-INT_PTR CALLBACK about_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM) {
-  if (msg == WM_INITDIALOG) return TRUE;
-  if (msg == WM_COMMAND && (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL)) {
-    EndDialog(dialog, LOWORD(wparam));
-    return TRUE;
-  }
-  return FALSE;
-}
-
 void init_dialog(HWND dialog) {
   PadEngine& engine = *context_of(dialog).engine;
   const PadSettings s = engine.settings();
-  setup_slider(dialog, IDC_START, 0, kStartMax, 100, s.start);
-  setup_slider(dialog, IDC_DELAY, kDelayMin, kDelayMax, 500, s.delay);
-  setup_slider(dialog, IDC_FALLOFF, 0, kFalloffMax, 10, s.falloff);
-  setup_slider(dialog, IDC_TRIGVOL, 0, kVolumeMax, 10, kVolumeMax - s.volume);
-  setup_slider(dialog, IDC_MIX, 0, kMixMax, 10, s.mix_volume);
+  setup_slider(dialog, IDC_START, SliderRange{0, kStartMax, 1, 100}, s.start);
+  setup_slider(dialog, IDC_DELAY, SliderRange{kDelayMin, kDelayMax, 1, 500}, s.delay);
+  setup_slider(dialog, IDC_FALLOFF, SliderRange{0, kFalloffMax, 1, 10}, s.falloff);
+  setup_slider(dialog, IDC_TRIGVOL, SliderRange{0, kVolumeMax, 1, 10}, kVolumeMax - s.volume);
+  setup_slider(dialog, IDC_MIX, SliderRange{0, kMixMax, 1, 10}, s.mix_volume);
   for (int id : {IDC_START, IDC_DELAY, IDC_FALLOFF}) slider_moved(dialog, id);
   CheckRadioButton(dialog, IDC_FROM_STREAM, IDC_FROM_SOUNDCARD, IDC_FROM_STREAM);
   set_check(dialog, IDC_MULTIPLE, s.multiple != 0);
@@ -224,7 +206,7 @@ void on_command(HWND dialog, int id, int code) {
       }
       break;
     case IDC_HELP_ABOUT:
-      DialogBoxParamA(ctx.resources, MAKEINTRESOURCEA(IDD_ABOUT), dialog, about_proc, 0);
+      show_about_dialog(ctx.resources, MAKEINTRESOURCEA(IDD_ABOUT), dialog);
       break;
     case IDOK:
     case IDCANCEL:  // also the close box; every change has already taken effect
@@ -235,10 +217,10 @@ void on_command(HWND dialog, int id, int code) {
   }
 }
 
-INT_PTR CALLBACK setup_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
+INT_PTR setup_message(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (!dialog_data<DialogContext>(dialog, msg, lparam)) return FALSE;
   switch (msg) {
     case WM_INITDIALOG:
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, lparam);
       init_dialog(dialog);
       return TRUE;
     case WM_HSCROLL:
@@ -257,6 +239,11 @@ INT_PTR CALLBACK setup_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
     default:
       return FALSE;
   }
+}
+
+// Nothing leaves the dialog procedure as an exception (file names are strings).
+INT_PTR CALLBACK setup_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
+  return guarded_value<INT_PTR>(TRUE, [&] { return setup_message(dialog, msg, wparam, lparam); });
 }
 
 // A press (or double-click) of the left button without Ctrl plays a pad; releasing the right

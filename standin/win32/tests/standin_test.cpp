@@ -86,6 +86,29 @@ TEST_F(ProbeFixture, ConfigOptionRunsTheConfigurationEntry) {
   EXPECT_NE(read_file(dir.file("calls.log")).find("config"), std::string::npos);
 }
 
+// A scripted press that cannot be made is a failed render: the probe's configuration entry opens no
+// window, and a press due after the stream has ended is never made either.
+TEST_F(ProbeFixture, AClickThatCannotBeDeliveredFailsTheRender) {
+  const std::string probe = dll("probe_dsp.dll");
+  ASSERT_TRUE(write_pcm_wav_file(dir.file("in.wav"), clip_of(2, 2000)));
+  struct Case {
+    std::string options, expected;
+    unsigned exit_code;
+  } cases[] = {
+      {"--config --click 1101@0", "--click 1101@0: no control 1101 in the configuration windows", 1},
+      {"--config --click 1101@50", "--click 1101@50: the stream ended before", 1},
+      {"--click 1101@0", "--click needs --config", 2},
+  };
+  for (const Case& c : cases) {
+    DeleteFileA(dir.file("out.wav").c_str());
+    const ProcessResult r = run_process(standin() + " render " + c.options + " --dsp " + quote(probe) + " " +
+                                        quote(dir.file("in.wav")) + " " + quote(dir.file("out.wav")));
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.options << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.expected), std::string::npos) << r.output;
+    EXPECT_EQ(GetFileAttributesA(dir.file("out.wav").c_str()), INVALID_FILE_ATTRIBUTES) << "no output after a failure";
+  }
+}
+
 TEST_F(ProbeFixture, InfoListsHeaderAndModules) {
   const ProcessResult r = run_process(standin() + " info " + quote(dll("probe_dsp.dll")));
   ASSERT_EQ(r.exit_code, 0u) << r.output;

@@ -1,0 +1,106 @@
+#pragma once
+// Scoped GDI handles: every DC is released and every selected object put back on every path.
+//
+//   PaintDC paint(hwnd);                       // BeginPaint .. EndPaint
+//   WindowDC dc(hwnd);  if (!dc) return;       // GetDC .. ReleaseDC
+//   MemoryDC memory(dc);                       // CreateCompatibleDC .. DeleteDC
+//   Selection keep(memory, bitmap);            // SelectObject .. SelectObject(old)
+//   GdiObject<HBRUSH> brush(CreateSolidBrush(c));  // owns the object, DeleteObject at the end
+//
+// Declare a Selection after the DC it selects into, so that it is undone before the DC goes.
+#include <windows.h>
+
+#include <utility>
+
+class PaintDC {
+ public:
+  explicit PaintDC(HWND window) : window_(window) { dc_ = BeginPaint(window, &paint_); }
+  ~PaintDC() { EndPaint(window_, &paint_); }
+  PaintDC(const PaintDC&) = delete;
+  PaintDC& operator=(const PaintDC&) = delete;
+  operator HDC() const { return dc_; }
+  const RECT& dirty() const { return paint_.rcPaint; }
+
+ private:
+  HWND window_;
+  PAINTSTRUCT paint_{};
+  HDC dc_ = nullptr;
+};
+
+class WindowDC {
+ public:
+  explicit WindowDC(HWND window) : window_(window), dc_(GetDC(window)) {}
+  ~WindowDC() {
+    if (dc_) ReleaseDC(window_, dc_);
+  }
+  WindowDC(const WindowDC&) = delete;
+  WindowDC& operator=(const WindowDC&) = delete;
+  operator HDC() const { return dc_; }
+  explicit operator bool() const { return dc_ != nullptr; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
+
+class MemoryDC {
+ public:
+  explicit MemoryDC(HDC compatible_with) : dc_(CreateCompatibleDC(compatible_with)) {}
+  ~MemoryDC() {
+    if (dc_) DeleteDC(dc_);
+  }
+  MemoryDC(const MemoryDC&) = delete;
+  MemoryDC& operator=(const MemoryDC&) = delete;
+  operator HDC() const { return dc_; }
+  explicit operator bool() const { return dc_ != nullptr; }
+
+ private:
+  HDC dc_;
+};
+
+// Selects `object` into `dc` and puts the previous object back when it goes out of scope. A
+// null object selects nothing.
+class Selection {
+ public:
+  Selection(HDC dc, HGDIOBJ object) : dc_(dc), old_(dc && object ? SelectObject(dc, object) : nullptr) {}
+  ~Selection() {
+    if (old_) SelectObject(dc_, old_);
+  }
+  Selection(const Selection&) = delete;
+  Selection& operator=(const Selection&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+// Owns a pen, brush, font, bitmap or region and deletes it at the end (never while selected:
+// keep the Selection in an inner scope).
+template <class Handle>
+class GdiObject {
+ public:
+  GdiObject() = default;
+  explicit GdiObject(Handle h) : h_(h) {}
+  ~GdiObject() { reset(); }
+  GdiObject(GdiObject&& other) noexcept : h_(std::exchange(other.h_, nullptr)) {}
+  GdiObject& operator=(GdiObject&& other) noexcept {
+    if (this != &other) {
+      reset();
+      h_ = std::exchange(other.h_, nullptr);
+    }
+    return *this;
+  }
+  GdiObject(const GdiObject&) = delete;
+  GdiObject& operator=(const GdiObject&) = delete;
+
+  Handle get() const { return h_; }
+  operator Handle() const { return h_; }
+  explicit operator bool() const { return h_ != nullptr; }
+  void reset(Handle h = nullptr) {
+    if (h_) DeleteObject(h_);
+    h_ = h;
+  }
+
+ private:
+  Handle h_ = nullptr;
+};
