@@ -141,3 +141,13 @@ int fitted_point_size(int method, int available, int point_size, const std::func
   }
   return std::max(p, 1);
 }
+
+std::string display_window_title(std::string_view player_title, std::string_view name) {
+  constexpr size_t kMaxTitle = 511;
+  std::string title(player_title);
+  const size_t dash = title.rfind('-');
+  if (dash != std::string::npos && dash + 2 < title.size()) title.resize(dash + 2);
+  title += name;
+  if (title.size() > kMaxTitle) title.resize(kMaxTitle);
+  return title;
+}

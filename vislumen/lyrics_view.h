@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "id3v1.h"
@@ -93,6 +94,10 @@ class HighlightPacer {
   int last_second_ = -1;
   int hold_ = 0;
 };
+
+// The lyrics window's title for a player title: the title cut just after the byte that follows
+// its last "-" (a title without one is kept whole), then `name`; at most 511 bytes.
+std::string display_window_title(std::string_view player_title, std::string_view name);
 
 // Window placement arithmetic (pixels, screen coordinates).
 struct WindowBox {

@@ -227,4 +227,19 @@ TEST(FitFont, PointSizeThatFitsTheWidth) {
   EXPECT_EQ(fitted_point_size(1, 150, 10, uneven), 20);
 }
 
+TEST(WindowTitle, PlayerTitleCutAfterItsLastDash) {
+  struct Case {
+    const char* player;
+    const char* shown;
+  } cases[] = {
+      {"3. Artist - Song - Winamp", "3. Artist - Song - Name"},
+      {"Winamp 2.81", "Winamp 2.81Name"},
+      {"a-", "a-Name"},
+      {"a-b", "a-bName"},
+      {"", "Name"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(display_window_title(c.player, "Name"), c.shown) << c.player;
+  EXPECT_EQ(display_window_title(std::string(600, 'x'), "Name").size(), 511u);
+}
+
 }  // namespace
