@@ -553,7 +553,10 @@ void create_children(HWND form) {
 void on_create(HWND form) {
   g_editor.form = form;
   g_editor.chinese = traditional_chinese_system();
-  g_editor.font.reset(CreateFontW(16, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, CHINESEBIG5_CHARSET, OUT_DEFAULT_PRECIS,
+  // Big5 where the system reads Big5; elsewhere a Big5 request may pick a font without the
+  // system's own letters.
+  const BYTE charset = g_editor.chinese ? CHINESEBIG5_CHARSET : DEFAULT_CHARSET;
+  g_editor.font.reset(CreateFontW(-16, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS,
                                   CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"System"));
   g_editor.aqua.reset(CreateSolidBrush(kAqua));
   g_editor.menu = build_menu();
