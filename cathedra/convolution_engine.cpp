@@ -282,12 +282,52 @@ void PreparedConvolution::process(int16_t* samples, size_t frames, int channels,
   }
 }
 
+namespace {
+
+// The frame step of a full-rate stereo stream with two input and two output channels, four frames
+// at a time: the interleaved samples (left, right) are exactly the work slots' (real, imaginary)
+// pairs, and the outputs (real part, negated imaginary part) go back interleaved. Clamping to 16
+// bits before the truncation gives the same values as the scalar step. Returns the frames done.
+size_t stereo_frame_steps(int16_t* samples, size_t count, Complex* work, int16_t* h0, int16_t* h1) {
+  const __m128 low = _mm_set1_ps(-32768.0f), high = _mm_set1_ps(32767.0f);
+  const __m128 negate_odd = _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, INT32_MIN, 0));
+  size_t f = 0;
+  for (; f + 4 <= count; f += 4, samples += 8, work += 4) {
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples));
+    const __m128 w0 = _mm_xor_ps(_mm_loadu_ps(&work[0].re), negate_odd);
+    const __m128 w1 = _mm_xor_ps(_mm_loadu_ps(&work[2].re), negate_odd);
+    const __m128i o0 = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(w0, low), high));
+    const __m128i o1 = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(w1, low), high));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(samples), _mm_packs_epi32(o0, o1));
+    // Sign-extended inputs, (left, right) pairs, become the new slots.
+    const __m128i i0 = _mm_srai_epi32(_mm_unpacklo_epi16(in, in), 16);
+    const __m128i i1 = _mm_srai_epi32(_mm_unpackhi_epi16(in, in), 16);
+    _mm_storeu_ps(&work[0].re, _mm_cvtepi32_ps(i0));
+    _mm_storeu_ps(&work[2].re, _mm_cvtepi32_ps(i1));
+    alignas(16) int16_t v[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(v), in);
+    for (int k = 0; k < 4; ++k) {
+      h0[f + k] = v[2 * k];
+      h1[f + k] = v[2 * k + 1];
+    }
+  }
+  return f;
+}
+
+}  // namespace
+
 void PreparedConvolution::frame_steps(int16_t* samples, size_t count, int channels) {
   Complex* work = work_.data();
   int16_t* h0 = history_[0].get();
   int16_t* h1 = history_[1].get();  // null with one input channel
   const bool stereo = channels == 2;
   const size_t stride = (half_rate_ ? 2 : 1) * static_cast<size_t>(channels);
+  if (!half_rate_ && stereo && input_channels_ == 2 && right_from_second_) {
+    const size_t done = stereo_frame_steps(samples, count, work + fill_, h0 + (fill_ - n_), h1 + (fill_ - n_));
+    fill_ += done;
+    samples += done * stride;
+    count -= done;
+  }
   for (size_t f = 0; f < count; ++f, ++fill_, samples += stride) {
     const size_t i = fill_;
     int left, right = 0;

@@ -23,7 +23,7 @@ ReverbSettings load_reverb_settings(SettingsStore& store) {
   ReverbSettings s;
   s.file1 = store.get_string(kCathedraSection, "CathFile", "");
   s.file2 = store.get_string(kCathedraSection, "CathFile2", "");
-  for (const IntKey& k : kIntKeys) s.*k.field = store.get_int(kCathedraSection, k.name, k.default_value);
+  for (const IntKey& k : kIntKeys) s.*k.field = read_decimal_setting(store, kCathedraSection, k.name, k.default_value);
   return s;
 }
 

@@ -6,9 +6,10 @@
 //
 // The butterflies are those of the plain stage-by-stage loops (each stage of span h pairs x[j]
 // with x[j + h] inside groups of 2h), executed in a cache-friendly order: two stages per pass,
-// depth first into sub-transforms that fit the first-level cache, two complex values per SSE2
-// register. Every value goes through exactly the same float operations in the same order as in
-// the stage-by-stage loops, so the results are bit for bit the same.
+// depth first into sub-transforms that fit the first-level cache, four complex values per pair
+// of SSE2 registers, or eight per pair of AVX registers on processors that have them. Every value
+// goes through exactly the same float operations in the same order as in the stage-by-stage
+// loops, so the results are bit for bit the same with either instruction set.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -58,6 +59,19 @@ class TransformTables {
   size_t n_ = 0;
 };
 
-// In place on N = tables.size() complex values.
+// In place on N = tables.size() complex values, with the widest instruction set the processor has.
 void forward_transform(Complex* x, const TransformTables& tables);
 void inverse_transform(Complex* x, const TransformTables& tables);
+
+// The same with a chosen instruction set (for tests and benchmarks). The AVX passes serve
+// transforms of at least kAvxMinimumSize values; smaller ones always take the SSE2 passes.
+enum class TransformKernel { sse2, avx };
+constexpr size_t kAvxMinimumSize = 64;
+bool transform_kernel_available(TransformKernel kernel);
+TransformKernel best_transform_kernel();
+void forward_transform(Complex* x, const TransformTables& tables, TransformKernel kernel);
+void inverse_transform(Complex* x, const TransformTables& tables, TransformKernel kernel);
+
+// The AVX passes themselves (compiled for AVX; call only when it is available).
+void forward_transform_avx(Complex* x, const TransformTables& tables);
+void inverse_transform_avx(Complex* x, const TransformTables& tables);

@@ -4,6 +4,9 @@
 #   suite_native_test(name SOURCES... LIBS ...)  GoogleTest program, one CTest test, native only
 #   suite_benchmark(name SOURCES... LIBS ...)    Google Benchmark program, native only (run by ./run bench)
 #   suite_wine_test(name SOURCES... LIBS ... [DEPENDS targets])  GoogleTest program for Wine, one CTest test
+#   suite_fuzz_target(name SOURCES... LIBS ... [MAX_LEN bytes])  libFuzzer entry point over outside data,
+#       seed corpus in <dir>/fuzz/corpus/<name>; a fuzzer in the fuzz build (clang, SUITE_FUZZ),
+#       a replay of its corpus as one CTest test in the other native builds
 #   suite_plugin(name OUTPUT file SOURCES...)    plug-in DLL (win32 only)
 #   suite_program(name OUTPUT file SOURCES... [CONSOLE])  program (win32 only)
 
@@ -39,6 +42,23 @@ else()
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
   endif()
+  # The fuzz build: clang, coverage for libFuzzer, address and undefined-behaviour checks. Only the
+  # fuzz targets are built in it; SUITE_FUZZ_LIST names each with its corpus for ./run fuzz.
+  option(SUITE_FUZZ "Build the fuzz targets with libFuzzer (clang only)" OFF)
+  if(SUITE_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                        -fno-omit-frame-pointer -g)
+    add_link_options(-fsanitize=address,undefined)
+    add_custom_target(suite_fuzzers)
+    set(SUITE_FUZZ_LIST ${CMAKE_BINARY_DIR}/fuzz_targets.txt)
+    file(WRITE ${SUITE_FUZZ_LIST} "")
+  endif()
+  # The tests that hand data between threads, built once more for ThreadSanitizer.
+  option(SUITE_SANITIZE_THREAD "Build with ThreadSanitizer" OFF)
+  if(SUITE_SANITIZE_THREAD)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+  endif()
 endif()
 
 function(suite_portable_library name)
@@ -59,7 +79,7 @@ function(suite_native_test name)
 endfunction()
 
 function(suite_benchmark name)
-  if(NOT SUITE_NATIVE OR NOT benchmark_FOUND OR SUITE_SANITIZE)
+  if(NOT SUITE_NATIVE OR NOT benchmark_FOUND OR SUITE_SANITIZE OR SUITE_SANITIZE_THREAD)
     return()
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
@@ -84,6 +104,30 @@ function(suite_wine_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "SUITE_OUT=${SUITE_OUT};SUITE_BUILD=${CMAKE_BINARY_DIR}" TIMEOUT 600)
+endfunction()
+
+function(suite_fuzz_target name)
+  if(NOT SUITE_NATIVE OR SUITE_SANITIZE_THREAD)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "MAX_LEN" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_MAX_LEN)
+    set(T_MAX_LEN 4096)
+  endif()
+  set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${name})
+  if(SUITE_FUZZ)
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(suite_fuzzers ${name})
+    file(APPEND ${SUITE_FUZZ_LIST} "${name} ${CMAKE_CURRENT_BINARY_DIR}/${name} ${corpus} ${T_MAX_LEN}\n")
+  else()
+    add_executable(${name}_replay ${T_SOURCES} ${CMAKE_SOURCE_DIR}/common/testing/fuzz_replay_main.cpp)
+    target_link_libraries(${name}_replay PRIVATE ${T_LIBS})
+    target_include_directories(${name}_replay PRIVATE ${CMAKE_SOURCE_DIR})
+    add_test(NAME ${name}_corpus COMMAND ${name}_replay ${corpus})
+  endif()
 endfunction()
 
 function(suite_plugin name)

@@ -42,3 +42,14 @@ int profile_int_or(std::string_view text, bool present, int default_value) {
   if (!present || text.empty()) return default_value;
   return parse_profile_int(text);
 }
+
+int parse_decimal_int(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  uint32_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + static_cast<uint32_t>(text[i] - '0');
+  if (negative) value = 0u - value;
+  return static_cast<int>(value);
+}

@@ -4,6 +4,10 @@
 
 #include "profile_int.h"
 
+int read_decimal_setting(SettingsStore& store, const char* section, const char* key, int default_value) {
+  return parse_decimal_int(store.get_string(section, key, std::to_string(default_value).c_str()));
+}
+
 int MemorySettings::get_int(const char* section, const char* key, int default_value) {
   const std::string* text = raw(section, key);
   return text ? profile_int_or(*text, true, default_value) : default_value;

@@ -15,6 +15,10 @@ class SettingsStore {
   virtual void set_string(const char* section, const char* key, const char* value) = 0;
 };
 
+// A key whose value is text turned into an integer (parse_decimal_int): an absent key gives
+// `default_value`, an empty one 0.
+int read_decimal_setting(SettingsStore& store, const char* section, const char* key, int default_value);
+
 // In-memory store holding the texts exactly as a settings file would.
 class MemorySettings : public SettingsStore {
  public:

@@ -56,11 +56,15 @@ wine_a=$(wine_factor defaults)
 wine_b=$(wine_factor every)
 sox=$(sox_factor)
 
-awk -v na="$native_a" -v nb="$native_b" -v wa="$wine_a" -v wb="$wine_b" -v sx="$sox" 'BEGIN {
+# Under qemu's emulation (see ./run) the win32 column is no CPU figure: mark it so.
+wine_column="win32 (Wine)"
+[ "${SUITE_32BIT:-native}" = emulated ] && wine_column="win32 EMULATED"
+awk -v na="$native_a" -v nb="$native_b" -v wa="$wine_a" -v wb="$wine_b" -v sx="$sox" -v wc="$wine_column" 'BEGIN {
   printf "dsp_brio throughput on a 60 s clip, real-time factors (audio seconds per processing second)\n"
-  printf "  %-46s %10s %12s\n", "", "native", "win32 (Wine)"
-  printf "  %-46s %9.0fx %11.0fx\n", "(a) default settings", na, wa
-  printf "  %-46s %9.0fx %11.0fx   target >= 600x / 400x\n", "(b) every section, +200 cents, dither, 0.75x", nb, wb
+  printf "  %-46s %10s %14s\n", "", "native", wc
+  printf "  %-46s %9.0fx %13.0fx\n", "(a) default settings", na, wa
+  printf "  %-46s %9.0fx %13.0fx   target >= 600x / 400x\n", "(b) every section, +200 cents, dither, 0.75x", nb, wb
   printf "  %-46s %9.1fx\n", "SoX: remix, pitch 100, reverb, gain, dither", sx
-  printf "  %-46s %9.1fx %11.1fx   target >= 6x\n", "(b) compared with SoX", nb / sx, wb / sx
+  printf "  %-46s %9.1fx %13.1fx   target >= 6x\n", "(b) compared with SoX", nb / sx, wb / sx
+  if (wc ~ /EMULATED/) printf "  (the win32 figures ran under qemu user-mode emulation, about 20x slower: not comparable)\n"
 }'

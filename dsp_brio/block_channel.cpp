@@ -11,18 +11,25 @@ std::string block_name(int channel) {
 bool BlockChannel::map(int channel, const ParameterBlock& initial) {
   if (channel == channel_ && view_.data) return true;
   release();
-  SharedMemory::View view = memory_.open(block_name(channel), kParameterBlockBytes);
+  const SharedMemory::View view = open_view(channel, initial);
   if (!view.data) return false;
-  if (view.created) std::memcpy(view.data, &initial, kParameterBlockBytes);
-  view_ = view;
-  channel_ = channel;
+  exchange(view, channel);
   return true;
 }
 
-bool BlockChannel::release() {
-  bool ok = true;
-  if (view_.data) ok = memory_.close(view_);
-  view_ = {};
-  channel_ = kNoChannel;
-  return ok;
+bool BlockChannel::release() { return close_view(exchange({}, kNoChannel)); }
+
+SharedMemory::View BlockChannel::open_view(int channel, const ParameterBlock& initial) {
+  SharedMemory::View view = memory_.open(block_name(channel), kParameterBlockBytes);
+  if (view.data && view.created) std::memcpy(view.data, &initial, kParameterBlockBytes);
+  return view;
 }
+
+SharedMemory::View BlockChannel::exchange(const SharedMemory::View& view, int channel) {
+  const SharedMemory::View old = view_;
+  view_ = view;
+  channel_ = view.data ? channel : kNoChannel;
+  return old;
+}
+
+bool BlockChannel::close_view(const SharedMemory::View& view) { return view.data ? memory_.close(view) : true; }

@@ -25,6 +25,16 @@ class BlockChannel {
   // Releases the held block, if any. False when unmapping or closing failed.
   bool release();
 
+  // map() in three steps, for a holder whose readers must not wait while the system creates,
+  // maps, unmaps or closes: open the new block first (touches nothing held here), exchange it in
+  // under the readers' lock (no system call), close the old one after the lock is left.
+  // The opened view has null data on failure; a new block receives `initial`.
+  SharedMemory::View open_view(int channel, const ParameterBlock& initial);
+  // Holds `view` as `channel` (kNoChannel for an empty view) and returns the view held before.
+  SharedMemory::View exchange(const SharedMemory::View& view, int channel);
+  // Closes a view taken out by exchange(); an empty view is nothing to close.
+  bool close_view(const SharedMemory::View& view);
+
   int channel() const { return channel_; }
   ParameterBlock* block() const { return static_cast<ParameterBlock*>(view_.data); }
 

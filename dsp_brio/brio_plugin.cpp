@@ -67,6 +67,20 @@ void BrioPlugin::quit(SettingsStore& store, BrioNotifier& notify) {
 }
 
 bool BrioPlugin::switch_channel(int channel) {
-  std::lock_guard<std::mutex> lock(block_mutex_);
-  return channel_.map(channel, settings_);
+  // Only this (dialog) thread, init and quit change the channel; the processing call only reads
+  // the held block, so the lock is taken just to copy the settings and to swap the view.
+  ParameterBlock initial;
+  {
+    std::lock_guard<std::mutex> lock(block_mutex_);
+    if (channel_.channel() == channel && channel_.block()) return true;
+    initial = settings_;
+  }
+  const SharedMemory::View fresh = channel_.open_view(channel, initial);
+  SharedMemory::View old;
+  {
+    std::lock_guard<std::mutex> lock(block_mutex_);
+    old = channel_.exchange(fresh, channel);
+  }
+  channel_.close_view(old);
+  return fresh.data != nullptr;
 }

@@ -37,7 +37,9 @@ class BrioPlugin {
   void process(int16_t* samples, int frames, int channels);
   // Saves the settings and releases the block.
   void quit(SettingsStore& store, BrioNotifier& notify);
-  // The About dialog's channel buttons. Serialised against process().
+  // The About dialog's channel buttons: the old block is released and the new one mapped (a
+  // failed mapping leaves none). The new block is mapped and the old one closed outside the lock
+  // that process() holds; only the exchange of the two happens under it.
   bool switch_channel(int channel);
 
   const ParameterBlock& settings() const { return settings_; }
@@ -49,8 +51,8 @@ class BrioPlugin {
 
   ParameterBlock settings_{};  // working settings; the audio path reads only these
   BlockChannel channel_;
-  // Held around the processing call's use of the block and around a channel switch, so the
-  // switch never unmaps a block under a running call.
+  // Held around the processing call's use of the block and around the exchange of views in a
+  // channel switch, so the switch never unmaps a block under a running call.
   std::mutex block_mutex_;
   int sample_rate_ = 44100;
   EffectChain chain_;

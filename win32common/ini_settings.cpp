@@ -4,8 +4,12 @@
 
 #include <cstdio>
 
+#include "common/profile_int.h"
+
+// The text through the one portable reader, so that the plug-ins read a file here exactly as their
+// tests read it from memory.
 int IniSettings::get_int(const char* section, const char* key, int default_value) {
-  return static_cast<int>(GetPrivateProfileIntA(section, key, default_value, path_.c_str()));
+  return profile_int_or(get_string(section, key, ""), true, default_value);
 }
 
 void IniSettings::set_int(const char* section, const char* key, int value) {

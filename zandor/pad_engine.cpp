@@ -57,13 +57,16 @@ void mix_stereo(int16_t* out, const int16_t* pad, int count, int M, int g) {
 // ---------------------------------------------------------------------------------------------
 // StreamFile
 
+void StreamFile::prepare_buffer() {
+  if (buffer_.empty()) buffer_.resize(kReadBufferBytes);
+}
+
 bool StreamFile::open_for_reading(const char* path) {
   close();
   file_ = std::fopen(path, "rb");
   if (!file_) return false;
   // A larger buffer of our own: consecutive blocks are then served without a system call each.
-  if (buffer_.empty()) buffer_.resize(kReadBufferBytes);
-  std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
+  if (!buffer_.empty()) std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
   position_ = 0;
   return true;
 }
@@ -169,7 +172,10 @@ void PadEngine::init(const std::string& folder_prefix, const PadSettings& s, con
   record_path_ = folder_prefix + "fxrecord.wav";
   {
     std::lock_guard<std::mutex> lock(paths_mutex_);
-    for (int i = 0; i < kPadSlots; ++i) slot_paths_[i] = paths[i];
+    for (int i = 0; i < kPadSlots; ++i) {
+      slot_paths_[i].reserve(kMaxPathBytes);  // a quick-assign writes into this room
+      slot_paths_[i] = paths[i];
+    }
     slot_paths_[kQuickSlot - 1] = record_path_;
   }
   close_pad();
@@ -190,11 +196,13 @@ void PadEngine::init(const std::string& folder_prefix, const PadSettings& s, con
 }
 
 void PadEngine::start(int frames) {
+  block_frames_ = std::max(frames, 1);
   work_.clear();
   work_.shrink_to_fit();
   // Room for twice the block in stereo: numsamples * 8 bytes.
-  work_.assign(static_cast<size_t>(std::max(frames, 1)) * 4, 0);
-  pad_lr_.assign(static_cast<size_t>(std::max(frames, 1)) * 2, 0);
+  work_.assign(static_cast<size_t>(block_frames_) * 4, 0);
+  pad_lr_.assign(static_cast<size_t>(block_frames_) * 2, 0);
+  pad_.prepare_buffer();
 }
 
 void PadEngine::quit() {
@@ -204,6 +212,7 @@ void PadEngine::quit() {
   work_.shrink_to_fit();
   pad_lr_.clear();
   pad_lr_.shrink_to_fit();
+  block_frames_ = 0;
   initialised_.store(false);
 }
 
@@ -224,6 +233,7 @@ bool PadEngine::play_slot(int slot, bool from_beginning) {
 
 void PadEngine::set_slot_path(int slot, std::string path) {
   if (slot < 1 || slot > kPadSlots) return;
+  path.reserve(kMaxPathBytes);  // the room a later quick-assign writes into
   {
     std::lock_guard<std::mutex> lock(paths_mutex_);
     slot_paths_[slot - 1].swap(path);
@@ -254,6 +264,7 @@ void PadEngine::finish_recording() {
   if (!record_.is_open()) return;
   write_wav_header(record_.stream(), record_channels_, static_cast<uint32_t>(record_rate_), record_bytes_);
   record_.close();
+  recording_open_.store(false);
 }
 
 void PadEngine::recorder_step(const int16_t* samples, int frames, int channels, int rate, const BlockSettings& s) {
@@ -264,6 +275,7 @@ void PadEngine::recorder_step(const int16_t* samples, int frames, int channels, 
     std::remove(record_path_.c_str());
     if (record_.create(record_path_.c_str()) && std::fseek(record_.stream(), 44, SEEK_SET) == 0) {
       record_bytes_ = 0;
+      recording_open_.store(true);
     } else {
       record_.close();
       state = static_cast<int>(RecorderState::Ready);
@@ -317,17 +329,19 @@ void PadEngine::quick_assign_to(int slot_index) {
   char name[kMaxPathBytes];
   std::snprintf(name, sizeof name, "%sfx%02d.wav", folder_prefix_.c_str(), slot_index + 1);
   // Without a recording there is nothing to move, and a file of that name is kept rather than
-  // deleted for nothing.
-  const bool have_recording = StreamFile().open_for_reading(record_path_.c_str());
+  // deleted for nothing. (The closed pad file serves to look: no buffer is made for it.)
+  const bool have_recording = pad_.open_for_reading(record_path_.c_str());
+  pad_.close();
   if (have_recording) {
     std::remove(name);
     std::rename(record_path_.c_str(), name);  // on failure the slot still names the new file
   }
-  std::string path(name);
   {
+    // The slot's string has room for any name made above: assigning it allocates nothing.
     std::lock_guard<std::mutex> lock(paths_mutex_);
-    slot_paths_[slot_index].swap(path);
+    slot_paths_[slot_index].assign(name);
   }
+  changed_slots_.fetch_or(1u << slot_index);
   quick_assign_.store(0);
 }
 
@@ -422,8 +436,7 @@ void PadEngine::fill(int source_frames, const BlockSettings& s) {
       position_ += l;
     }
     if (s.multiple && position_ >= end_) {
-      const int64_t delay_frames =
-          static_cast<int64_t>(delay_milliseconds(get(PadParam::delay)) * format_.sample_rate * 0.001);
+      const int64_t delay_frames = static_cast<int64_t>(delay_milliseconds(s.delay) * format_.sample_rate * 0.001);
       if (s.pingpong && direction_ == 1) {
         direction_ = 0;
         position_ = start_frames;
@@ -501,9 +514,7 @@ void PadEngine::mix(int16_t* samples, int frames, int channels, int stream_rate,
 }
 
 void PadEngine::process(int16_t* samples, int frames, int channels, int rate) {
-  if (!samples || frames <= 0 || (channels != 1 && channels != 2)) return;
-  const size_t needed = static_cast<size_t>(frames) * 4;
-  if (work_.size() < needed) start(frames);  // the player grew its blocks after start
+  if (!samples || frames <= 0 || (channels != 1 && channels != 2) || block_frames_ <= 0) return;
 
   BlockSettings s;
   static_cast<PadSettings&>(s) = settings();
@@ -517,6 +528,15 @@ void PadEngine::process(int16_t* samples, int frames, int channels, int rate) {
     if (!paused()) position_ = mirror(position_);
   }
 
+  // The buffers hold the block announced at start; a longer one is mixed piece by piece, which
+  // sounds the same because the pad's state carries over from piece to piece as between blocks.
+  for (int done = 0; done < frames; done += block_frames_) {
+    const int n = std::min(block_frames_, frames - done);
+    play_piece(samples + static_cast<size_t>(done) * channels, n, channels, rate, s);
+  }
+}
+
+void PadEngine::play_piece(int16_t* samples, int frames, int channels, int rate, const BlockSettings& s) {
   pad_filled_ = false;
   if (!pad_.is_open() || paused()) {
     pad_gain_ = 0;

@@ -8,11 +8,12 @@
 // no locks), and every request is consumed by the next process() call:
 //   * a trigger is one packed word (slot, from-beginning) taken with exchange(0), so a slot and
 //     its flag can never be seen half-written;
-//   * slot paths are std::strings behind `paths_mutex_`. The dialog builds the new string outside
-//     the lock and only swaps it in under the lock; process() copies the path into a buffer it
-//     owns under the same lock before opening it. Neither side allocates or frees while holding
-//     the lock, so the lock is held for a copy of at most kMaxPathBytes and the audio thread never
-//     reads a string that is being replaced or freed.
+//   * slot paths are std::strings behind `paths_mutex_`, each with room for kMaxPathBytes. The
+//     dialog builds the new string (with that room) outside the lock and only swaps it in under
+//     the lock; process() copies the path into a buffer it owns under the same lock before
+//     opening it, and a quick-assign writes the new name into the string's existing room. Neither
+//     side allocates or frees while holding the lock, the processing call never does, and the
+//     audio thread never reads a string that is being replaced or freed.
 // All file handles (pad file, record file) belong to process() and quit() alone.
 #include <array>
 #include <atomic>
@@ -36,6 +37,9 @@ class StreamFile {
   StreamFile(const StreamFile&) = delete;
   StreamFile& operator=(const StreamFile&) = delete;
 
+  // Makes the read buffer (once; it is kept from file to file). Opening a file for reading does
+  // not allocate it, so the processing call can open files after start() prepared it.
+  void prepare_buffer();
   bool open_for_reading(const char* path);
   bool create(const char* path);
   void close();
@@ -74,7 +78,8 @@ class PadEngine {
   // `folder_prefix` is the plug-in's folder followed by its separator ("C:\Winamp\Plugins\");
   // the quick sample and quick-assigned slots live there.
   void init(const std::string& folder_prefix, const PadSettings& settings, const SlotPaths& paths);
-  // Sizes the work buffer for blocks of `frames` frames.
+  // Sizes the work buffers for blocks of `frames` frames (and the pad file's read buffer). The
+  // processing call allocates nothing: a longer block is mixed in pieces of this size.
   void start(int frames);
   // One block of 16-bit interleaved samples, changed in place. `rate` is the stream's rate.
   void process(int16_t* samples, int frames, int channels, int rate);
@@ -102,6 +107,9 @@ class PadEngine {
   std::string slot_path(int slot) const;
   SlotPaths slot_paths() const;
   const std::string& record_path() const { return record_path_; }
+  // True while the recording file is open: from the block that starts a recording to the block
+  // after it was stopped, which writes the header and closes it. Only a closed file is complete.
+  bool recording_open() const { return recording_open_.load(); }
 
   // ---- state, for the dialog and tests ----
   bool paused() const { return paused_.load() != 0; }
@@ -121,6 +129,8 @@ class PadEngine {
   bool open_slot(int slot_index, bool allow_8bit);
   int64_t mirror(int64_t position) const;
   void fill(int source_frames, const BlockSettings& s);
+  // The pad over `frames` frames (at most the prepared block), from the current position.
+  void play_piece(int16_t* samples, int frames, int channels, int rate, const BlockSettings& s);
   size_t read_frames(int64_t first_stored_frame, int64_t count, int16_t* dest);
   const int16_t* pad_frames(int frames, int stream_rate);
   void mix(int16_t* samples, int frames, int channels, int stream_rate, const BlockSettings& s);
@@ -136,6 +146,7 @@ class PadEngine {
   std::atomic<int> recorder_state_{0};
   std::atomic<int> quick_assign_{0};
   std::atomic<uint32_t> changed_slots_{0};  // bit i: slot index i got a new path
+  std::atomic<bool> recording_open_{false};  // for the dialog: record_ is open
 
   mutable std::mutex paths_mutex_;
   std::array<std::string, kQuickSlot> slot_paths_;  // index 0 = slot 1; index 30 = the quick sample
@@ -158,6 +169,7 @@ class PadEngine {
   int previous_right_ = 0;
   bool pad_filled_ = false;   // the work buffer holds this block's pad frames
   int pair_phase_ = 0;        // 1 = the next output frame is the second of a pair (2x rate)
+  int block_frames_ = 0;         // the block size the buffers were made for at start
   std::vector<int16_t> work_;    // source frames as read from the file
   std::vector<int16_t> pad_lr_;  // one stereo pad frame per output frame
 

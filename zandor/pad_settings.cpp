@@ -24,20 +24,20 @@ std::string slot_ini_key(int slot) {
 
 void load_pad_settings(SettingsStore& store, PadSettings& s, SlotPaths& paths) {
   const char* sec = kZandorSection;
-  s.volume = std::clamp(store.get_int(sec, "FXVolume", 100), 0, kVolumeMax);
-  s.start = std::clamp(store.get_int(sec, "FXStart", 0), 0, kStartMax);
-  s.multiple = flag(store.get_int(sec, "FXMultiple", 0));
-  s.reverse = flag(store.get_int(sec, "FXReverse", 0));
-  s.pingpong = flag(store.get_int(sec, "FXPingpong", 0));
+  s.volume = std::clamp(read_decimal_setting(store, sec, "FXVolume", 100), 0, kVolumeMax);
+  s.start = std::clamp(read_decimal_setting(store, sec, "FXStart", 0), 0, kStartMax);
+  s.multiple = flag(read_decimal_setting(store, sec, "FXMultiple", 0));
+  s.reverse = flag(read_decimal_setting(store, sec, "FXReverse", 0));
+  s.pingpong = flag(read_decimal_setting(store, sec, "FXPingpong", 0));
   const std::string delay = store.get_string(sec, "FXDelay", "15000,0");
   const size_t comma = delay.find(',');
-  s.delay = std::clamp(parse_profile_int(delay), kDelayMin, kDelayMax);
-  s.delay_bpm = comma == std::string::npos ? 0 : flag(parse_profile_int(std::string_view(delay).substr(comma + 1)));
-  s.falloff = std::clamp(store.get_int(sec, "FXFalloff", 100), 0, kFalloffMax);
-  s.allow_8bit = flag(store.get_int(sec, "FXAllow8Bit", 0));
-  s.mix_volume = std::clamp(store.get_int(sec, "FXMixVolume", 100), 0, kMixMax);
-  s.samp_source = store.get_int(sec, "FXSampSource", 0);
-  s.samp_max = store.get_int(sec, "FXSampMax", 300);
+  s.delay = std::clamp(parse_decimal_int(delay), kDelayMin, kDelayMax);
+  s.delay_bpm = comma == std::string::npos ? 0 : flag(parse_decimal_int(std::string_view(delay).substr(comma + 1)));
+  s.falloff = std::clamp(read_decimal_setting(store, sec, "FXFalloff", 100), 0, kFalloffMax);
+  s.allow_8bit = flag(read_decimal_setting(store, sec, "FXAllow8Bit", 0));
+  s.mix_volume = std::clamp(read_decimal_setting(store, sec, "FXMixVolume", 100), 0, kMixMax);
+  s.samp_source = read_decimal_setting(store, sec, "FXSampSource", 0);
+  s.samp_max = read_decimal_setting(store, sec, "FXSampMax", 300);
   for (int slot = 1; slot <= kPadSlots; ++slot)
     paths[slot - 1] = store.get_string(sec, slot_ini_key(slot).c_str(), "");
 }

@@ -1,15 +1,23 @@
 // Speed of the reverb, side by side with FFTW in one run:
 //  * the forward and the inverse transform alone against FFTW's in-place complex float transform
-//    of the same size;
+//    of the same size (FFTW plans with FFTW_MEASURE and uses the vector instructions it finds;
+//    the transform uses AVX where the processor has it, SSE2 otherwise, and both are shown);
 //  * the whole processing call on a 60 s 44.1 kHz stereo clip with a 30000-frame mono impulse
-//    response (N = 65536) against an overlap-save built on FFTW with the same N and block
-//    structure, and with a 10 s response (N = 1048576) in steady state.
-// Times are thread CPU times. Counters: ratios (FFTW time / cathedra time: above 1 means cathedra is faster), real-time
-// factors for 44.1 kHz stereo, and the longest single processing call.
+//    response (N = 65536) against an overlap-save built on FFTW the way a careful user writes it:
+//    both real channels packed into one complex transform (left in the real parts, right in the
+//    imaginary parts), as the engine does, so a block costs one forward and one inverse transform
+//    on both sides; and with a 10 s response (N = 1048576) in steady state.
+// Times are thread CPU times, the best of many rounds, the two sides measured alternately so that
+// both see the same load on a shared machine. Counters: times in microseconds, ratios (FFTW time /
+// cathedra time for the whole call: above 1 means cathedra is faster; cathedra time / FFTW time
+// for a transform: at most 1 means cathedra is as fast), real-time factors for 44.1 kHz stereo,
+// and the longest single processing call.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <ctime>
 #include <cmath>
 #include <cstdio>
@@ -43,15 +51,20 @@ void fill_random(Complex* x, size_t n, unsigned seed) {
   for (size_t i = 0; i < n; ++i) x[i] = {d(rng), d(rng)};
 }
 
-// Runs `body` often enough for a stable figure; the best of several rounds per transform.
-template <class F>
-double best_time(F body, size_t n) {
-  const int reps = static_cast<int>(std::max<size_t>(1, (1u << 22) / n));
-  double best = 1e30;
-  for (int round = 0; round < 5; ++round) {
-    const auto t0 = Clock::now();
-    for (int r = 0; r < reps; ++r) body();
-    best = std::min(best, seconds_since(t0) / reps);
+// Alternates the bodies, each run often enough to take about a millisecond per round, and keeps
+// each one's best round: the least disturbed measurement of it on a shared machine.
+template <size_t Count>
+std::array<double, Count> best_times(const std::array<std::function<void()>, Count>& bodies, size_t n,
+                                     int rounds) {
+  const int reps = static_cast<int>(std::max<size_t>(1, (size_t{1} << 20) / n));
+  std::array<double, Count> best;
+  best.fill(1e30);
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t b = 0; b < Count; ++b) {
+      const auto t0 = Clock::now();
+      for (int r = 0; r < reps; ++r) bodies[b]();
+      best[b] = std::min(best[b], seconds_since(t0) / reps);
+    }
   }
   return best;
 }
@@ -66,22 +79,30 @@ void BM_TransformVsFftw(benchmark::State& state) {
   fftwf_plan backward = fftwf_plan_dft_1d(static_cast<int>(n), theirs, theirs, FFTW_BACKWARD, FFTW_MEASURE);
   fill_random(ours.data(), n, 1);
   std::memcpy(theirs, ours.data(), n * sizeof(Complex));
-  double ours_fwd = 0, ours_inv = 0, fftw_fwd = 0, fftw_inv = 0;
+  const TransformKernel best = best_transform_kernel();
+  std::array<double, 6> t{};
   for (auto _ : state) {
-    ours_fwd = best_time([&] { forward_transform(ours.data(), tables); }, n);
-    ours_inv = best_time([&] { inverse_transform(ours.data(), tables); }, n);
-    fftw_fwd = best_time([&] { fftwf_execute(forward); }, n);
-    fftw_inv = best_time([&] { fftwf_execute(backward); }, n);
+    t = best_times<6>({[&] { forward_transform(ours.data(), tables, best); },
+                       [&] { inverse_transform(ours.data(), tables, best); },
+                       [&] { fftwf_execute(forward); },
+                       [&] { fftwf_execute(backward); },
+                       [&] { forward_transform(ours.data(), tables, TransformKernel::sse2); },
+                       [&] { inverse_transform(ours.data(), tables, TransformKernel::sse2); }},
+                      n, 50);
     benchmark::DoNotOptimize(ours.data());
     benchmark::DoNotOptimize(theirs);
   }
-  state.counters["cathedra_fwd_us"] = ours_fwd * 1e6;
-  state.counters["cathedra_inv_us"] = ours_inv * 1e6;
-  state.counters["fftw_fwd_us"] = fftw_fwd * 1e6;
-  state.counters["fftw_inv_us"] = fftw_inv * 1e6;
-  // How many times FFTW's time cathedra takes (target: <= 1.6 at 65536, <= 1.0 at 1048576).
-  state.counters["slowdown_fwd"] = ours_fwd / fftw_fwd;
-  state.counters["slowdown_inv"] = ours_inv / fftw_inv;
+  state.counters["cathedra_fwd_us"] = t[0] * 1e6;
+  state.counters["cathedra_inv_us"] = t[1] * 1e6;
+  state.counters["fftw_fwd_us"] = t[2] * 1e6;
+  state.counters["fftw_inv_us"] = t[3] * 1e6;
+  // How many times FFTW's time cathedra takes (target at 65536: at most 1.0).
+  state.counters["slowdown_fwd"] = t[0] / t[2];
+  state.counters["slowdown_inv"] = t[1] / t[3];
+  // The same with the SSE2 passes, which processors without AVX run.
+  state.counters["sse2_slowdown_fwd"] = t[4] / t[2];
+  state.counters["sse2_slowdown_inv"] = t[5] / t[3];
+  state.SetLabel(best == TransformKernel::avx ? "avx" : "sse2");
   fftwf_destroy_plan(forward);
   fftwf_destroy_plan(backward);
   fftwf_free(theirs);
@@ -144,29 +165,28 @@ RunTimes run_blocks(std::vector<int16_t>& clip, Process process) {
   return r;
 }
 
-// Overlap-save on FFTW with the engine's structure: per channel one forward and one backward
-// complex transform of N per block of L frames, the product with the response's spectrum, the
-// same frame step. The response spectrum carries the 1/N scale.
+// Overlap-save on FFTW with the engine's structure and its packing: per block of L frames one
+// forward and one backward complex transform of N with the left channel in the real parts and the
+// right one in the imaginary parts, the product with the (real) response's spectrum, the same
+// frame step. The response spectrum carries the 1/N scale.
 class FftwOverlapSave {
  public:
   FftwOverlapSave(const std::vector<int16_t>& response, size_t n, size_t size) : n_(n), size_(size), fill_(n) {
     spectrum_ = alloc();
-    for (int c = 0; c < 2; ++c) {
-      work_[c] = alloc();
-      history_[c].assign(size - n, 0);
-    }
-    forward_ = fftwf_plan_dft_1d(static_cast<int>(size), work_[0], work_[0], FFTW_FORWARD, FFTW_MEASURE);
-    backward_ = fftwf_plan_dft_1d(static_cast<int>(size), work_[0], work_[0], FFTW_BACKWARD, FFTW_MEASURE);
+    work_ = alloc();
+    for (auto& h : history_) h.assign(size - n, 0);
+    forward_ = fftwf_plan_dft_1d(static_cast<int>(size), work_, work_, FFTW_FORWARD, FFTW_MEASURE);
+    backward_ = fftwf_plan_dft_1d(static_cast<int>(size), work_, work_, FFTW_BACKWARD, FFTW_MEASURE);
     std::fill(&spectrum_[0][0], &spectrum_[0][0] + 2 * size, 0.0f);
     for (size_t i = 0; i < response.size(); ++i) spectrum_[i][0] = static_cast<float>(response[i] / 32768.0 / size);
     fftwf_execute_dft(forward_, spectrum_, spectrum_);
-    for (int c = 0; c < 2; ++c) std::fill(&work_[c][0][0], &work_[c][0][0] + 2 * size, 0.0f);
+    std::fill(&work_[0][0], &work_[0][0] + 2 * size, 0.0f);
   }
   ~FftwOverlapSave() {
     fftwf_destroy_plan(forward_);
     fftwf_destroy_plan(backward_);
     fftwf_free(spectrum_);
-    for (auto* w : work_) fftwf_free(w);
+    fftwf_free(work_);
   }
   void process(int16_t* s, int frames) {
     int remaining = frames;
@@ -174,14 +194,14 @@ class FftwOverlapSave {
       if (fill_ < size_) {
         const size_t k = std::min<size_t>(size_ - fill_, static_cast<size_t>(remaining));
         for (size_t f = 0; f < k; ++f, ++fill_, s += 2) {
-          for (int c = 0; c < 2; ++c) {
-            const float v = std::clamp(work_[c][fill_][0], -32768.0f, 32767.0f);
-            const int16_t x = s[c];
-            s[c] = static_cast<int16_t>(v);
-            history_[c][fill_ - n_] = x;
-            work_[c][fill_][0] = x;
-            work_[c][fill_][1] = 0;
-          }
+          fftwf_complex& w = work_[fill_];
+          const int16_t left = s[0], right = s[1];
+          s[0] = static_cast<int16_t>(std::clamp(w[0], -32768.0f, 32767.0f));
+          s[1] = static_cast<int16_t>(std::clamp(w[1], -32768.0f, 32767.0f));
+          history_[0][fill_ - n_] = left;
+          history_[1][fill_ - n_] = right;
+          w[0] = left;
+          w[1] = right;
         }
         remaining -= static_cast<int>(k);
       } else {
@@ -194,27 +214,25 @@ class FftwOverlapSave {
   fftwf_complex* alloc() { return static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * size_)); }
   void convolve() {
     const size_t block = size_ - n_;
-    for (int c = 0; c < 2; ++c) {
-      fftwf_complex* w = work_[c];
-      fftwf_execute_dft(forward_, w, w);
-      for (size_t k = 0; k < size_; ++k) {
-        const float re = w[k][0] * spectrum_[k][0] - w[k][1] * spectrum_[k][1];
-        const float im = w[k][0] * spectrum_[k][1] + w[k][1] * spectrum_[k][0];
-        w[k][0] = re;
-        w[k][1] = im;
-      }
-      fftwf_execute_dft(backward_, w, w);
-      for (size_t j = 0; j < n_; ++j) {
-        w[j][0] = history_[c][block - n_ + j];
-        w[j][1] = 0;
-      }
+    fftwf_complex* w = work_;
+    fftwf_execute_dft(forward_, w, w);
+    for (size_t k = 0; k < size_; ++k) {
+      const float re = w[k][0] * spectrum_[k][0] - w[k][1] * spectrum_[k][1];
+      const float im = w[k][0] * spectrum_[k][1] + w[k][1] * spectrum_[k][0];
+      w[k][0] = re;
+      w[k][1] = im;
+    }
+    fftwf_execute_dft(backward_, w, w);
+    for (size_t j = 0; j < n_; ++j) {
+      w[j][0] = history_[0][block - n_ + j];
+      w[j][1] = history_[1][block - n_ + j];
     }
     fill_ = n_;
   }
 
   size_t n_, size_, fill_;
   fftwf_complex* spectrum_;
-  fftwf_complex* work_[2];
+  fftwf_complex* work_;
   std::vector<int16_t> history_[2];
   fftwf_plan forward_, backward_;
 };
@@ -228,28 +246,40 @@ CathedraPlugin* started_plugin(const std::string& path) {
   return plugin;
 }
 
+// Both sides over the whole clip, alternately, several times; the best pass of each counts.
 void BM_EngineVsFftwOverlapSave(benchmark::State& state) {
   const size_t response_frames = 30000;
   const std::string path = write_response(response_frames);
   const std::vector<int16_t> clip = music(60 * kRate);
-  RunTimes ours, theirs;
+  RunTimes ours{1e30, 0}, theirs{1e30, 0};
+  int largest_difference = 0;
   for (auto _ : state) {
     CathedraPlugin* plugin = started_plugin(path);
-    std::vector<int16_t> a = clip;
-    ours = run_blocks(a, [&](int16_t* s, int frames) { plugin->process(s, frames, 2, kRate); });
+    // The first processing call takes over the prepared engine.
+    std::vector<int16_t> silence(2 * kBlock, 0);
+    plugin->process(silence.data(), kBlock, 2, kRate);
     const size_t size = plugin->engine().current()->transform_size();
-    delete plugin;
     FftwOverlapSave fftw(decaying_noise(response_frames), response_frames, size);
-    std::vector<int16_t> b = clip;
-    theirs = run_blocks(b, [&](int16_t* s, int frames) { fftw.process(s, frames); });
+    for (int pass = 0; pass < 5; ++pass) {
+      std::vector<int16_t> a = clip;
+      const RunTimes o = run_blocks(a, [&](int16_t* s, int frames) { plugin->process(s, frames, 2, kRate); });
+      std::vector<int16_t> b = clip;
+      const RunTimes f = run_blocks(b, [&](int16_t* s, int frames) { fftw.process(s, frames); });
+      if (o.total < ours.total) ours = o;
+      if (f.total < theirs.total) theirs = f;
+      // Both compute the same reverb: their outputs agree to within rounding.
+      for (size_t i = 0; i < a.size(); ++i) largest_difference = std::max(largest_difference, std::abs(a[i] - b[i]));
+    }
+    delete plugin;
   }
   std::remove(path.c_str());
   const double audio = 60.0;
   state.counters["cathedra_realtime_x"] = audio / ours.total;
   state.counters["fftw_realtime_x"] = audio / theirs.total;
-  state.counters["throughput_vs_fftw"] = theirs.total / ours.total;  // target >= 0.8
+  state.counters["throughput_vs_fftw"] = theirs.total / ours.total;  // target >= 1.0
   state.counters["longest_call_ms"] = ours.longest * 1e3;
   state.counters["fftw_longest_call_ms"] = theirs.longest * 1e3;
+  state.counters["largest_difference"] = largest_difference;
 }
 BENCHMARK(BM_EngineVsFftwOverlapSave)->Iterations(1)->Unit(benchmark::kMillisecond);
 

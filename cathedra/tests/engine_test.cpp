@@ -152,6 +152,29 @@ TEST(ConvolutionEngine, UnitResponsesDelayTheStreamByOneEngineBlock) {
   }
 }
 
+// Outputs beyond 16 bits are clamped, in blocks of every length (the stereo frame step works on
+// groups of four frames and finishes the rest one by one).
+TEST(ConvolutionEngine, LoudOutputsAreClampedInBlocksOfAnyLength) {
+  Response impulse{1, 44100, std::vector<int16_t>(1000, 0)};
+  impulse.samples[0] = 32767;
+  ReverbSettings s = with(200, 0, 0, 0, 0, 0);
+  s.file1 = write_response("loud.wav", impulse);
+  for (int block : {576, 1, 3, 7, 1153}) {
+    SCOPED_TRACE(block);
+    ConvolutionEngine engine;
+    engine.request(ConvolutionEngine::Request::start, s, StreamFormat{44100, 2});
+    std::vector<int16_t> input(2 * 6000);
+    for (size_t i = 0; i < input.size(); ++i) input[i] = static_cast<int16_t>((i % 7 < 3 ? 30000 : -31000) + i % 5);
+    std::vector<int16_t> output = input;
+    run_stream(engine, output, 2, 44100, block, s);
+    ASSERT_TRUE(engine.ready());
+    const size_t latency = engine.current()->block_frames();
+    std::vector<int16_t> want = delayed(input, 2, latency);
+    for (int16_t& v : want) v = static_cast<int16_t>(std::clamp(2 * v, -32768, 32767));
+    EXPECT_EQ(first_mismatch(output, want, 0), -1);
+  }
+}
+
 TEST(ConvolutionEngine, HalfRateProcessesHalfTheFramesAndInterpolates) {
   ReverbSettings s = with(0, 100, 0, 0, 1, 0);
   s.file1 = write_response("half.wav", random_response(1, 22050, 100, 4));

@@ -28,6 +28,26 @@ TEST(CathedraSettings, DefaultsWhenNoKeysAndAllEightKeysWritten) {
   EXPECT_EQ(load_reverb_settings(store), s);
 }
 
+// Values are text turned into integers (blanks, a sign, decimal digits): an empty value is 0, not
+// the default, and "0x10" is 0 followed by letters.
+TEST(CathedraSettings, IntegerTextsAreReadAsDecimal) {
+  struct Case {
+    const char* key;
+    const char* text;
+    int ReverbSettings::*field;
+    int expected;
+  } cases[] = {
+      {"CathGain", "", &ReverbSettings::gain, 0},        {"CathGain", "0x10", &ReverbSettings::gain, 0},
+      {"CathGain", " -7", &ReverbSettings::gain, -7},    {"CathMix", "35%", &ReverbSettings::mix, 35},
+      {"CathQuadMode", "0b1", &ReverbSettings::spatial, 0},
+  };
+  for (const Case& c : cases) {
+    MemorySettings store;
+    store.set_string(kCathedraSection, c.key, c.text);
+    EXPECT_EQ(load_reverb_settings(store).*c.field, c.expected) << c.key << "=\"" << c.text << '"';
+  }
+}
+
 TEST(CathedraSettings, NamePartFollowsTheLastBackslashOrColon) {
   EXPECT_EQ(file_name_part("C:\\ir\\hall.wav"), "hall.wav");
   EXPECT_EQ(file_name_part("C:hall.wav"), "hall.wav");

@@ -98,6 +98,25 @@ std::vector<Complex> run(void (*transform)(Complex*, const TransformTables&), st
   return std::vector<Complex>(buffer.data(), buffer.data() + x.size());
 }
 
+// Every instruction set the processor offers, each asked for by name.
+std::vector<TransformKernel> kernels() {
+  std::vector<TransformKernel> k{TransformKernel::sse2};
+  if (transform_kernel_available(TransformKernel::avx)) k.push_back(TransformKernel::avx);
+  return k;
+}
+
+std::vector<Complex> run_with(TransformKernel kernel, bool forward, std::vector<Complex> x) {
+  TransformTables tables;
+  EXPECT_TRUE(tables.create(x.size()));
+  ComplexBuffer buffer(x.size());
+  std::memcpy(buffer.data(), x.data(), x.size() * sizeof(Complex));
+  if (forward)
+    forward_transform(buffer.data(), tables, kernel);
+  else
+    inverse_transform(buffer.data(), tables, kernel);
+  return std::vector<Complex>(buffer.data(), buffer.data() + x.size());
+}
+
 void expect_bit_identical(const std::vector<Complex>& a, const std::vector<Complex>& b) {
   ASSERT_EQ(a.size(), b.size());
   size_t differing = 0;
@@ -117,6 +136,10 @@ TEST(Transform, ForwardIsBitIdenticalToTheStageByStageLoops) {
     std::vector<Complex> expected = x;
     reference_forward(expected);
     expect_bit_identical(run(forward_transform, x), expected);
+    for (TransformKernel k : kernels()) {
+      SCOPED_TRACE(k == TransformKernel::avx ? "avx" : "sse2");
+      expect_bit_identical(run_with(k, true, x), expected);
+    }
   }
 }
 
@@ -127,7 +150,17 @@ TEST(Transform, InverseIsBitIdenticalToTheStageByStageLoops) {
     std::vector<Complex> expected = x;
     reference_inverse(expected);
     expect_bit_identical(run(inverse_transform, x), expected);
+    for (TransformKernel k : kernels()) {
+      SCOPED_TRACE(k == TransformKernel::avx ? "avx" : "sse2");
+      expect_bit_identical(run_with(k, false, x), expected);
+    }
   }
+}
+
+TEST(Transform, TheWidestInstructionSetIsTheDefault) {
+  EXPECT_EQ(best_transform_kernel(),
+            transform_kernel_available(TransformKernel::avx) ? TransformKernel::avx : TransformKernel::sse2);
+  EXPECT_TRUE(transform_kernel_available(TransformKernel::sse2));
 }
 
 double tolerance_for(const std::vector<Complex>& x) {

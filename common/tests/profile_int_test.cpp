@@ -27,6 +27,23 @@ TEST(ProfileInt, EmptyOrAbsentValueGivesTheDefault) {
   EXPECT_EQ(profile_int_or("x", true, 77), 0);
 }
 
+TEST(DecimalInt, ReadsBlanksSignAndDecimalDigitsOnly) {
+  const IntCase cases[] = {
+      {"1024", 1024}, {"  42", 42}, {"\t-7", -7}, {"+5", 5}, {"", 0}, {"0x10", 0}, {"0b1", 0},
+      {"12abc", 12},  {"--3", 0},   {"- 3", 0},   {"abc", 0}, {"4294967295", -1}, {"08", 8},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_decimal_int(c.text), c.expected) << '"' << c.text << '"';
+}
+
+TEST(DecimalInt, AbsentKeyGivesTheDefaultEmptyOneZero) {
+  MemorySettings s;
+  EXPECT_EQ(read_decimal_setting(s, "Sec", "Key", 300), 300);
+  s.set_string("Sec", "Key", "");
+  EXPECT_EQ(read_decimal_setting(s, "Sec", "Key", 300), 0);
+  s.set_string("Sec", "Key", " 12,5");
+  EXPECT_EQ(read_decimal_setting(s, "Sec", "Key", 300), 12);
+}
+
 TEST(MemorySettings, WritesDecimalTextAndReadsItBack) {
   MemorySettings s;
   s.set_int("Sec", "Neg", -40);

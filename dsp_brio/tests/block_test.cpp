@@ -1,17 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <future>
+#include <thread>
 
+#include "common/byte_order.h"
 #include "common/testing/fake_shared_memory.h"
 #include "dsp_brio/block_channel.h"
 #include "dsp_brio/brio_plugin.h"
 
 namespace {
 
-int32_t field_at(const unsigned char* bytes, size_t offset) {
-  return static_cast<int32_t>(bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 |
-                              static_cast<uint32_t>(bytes[offset + 3]) << 24);
-}
+int32_t field_at(const unsigned char* bytes, size_t offset) { return read_i32le(bytes + offset); }
 
 class QuietNotifier : public BrioNotifier {
  public:
@@ -163,6 +166,96 @@ TEST_F(PluginFixture, ChannelSwitchMovesToTheOtherBlockWithTheWorkingSettings) {
   plugin.quit(store, notify);
   EXPECT_TRUE(space.blocks.empty());
   EXPECT_EQ(plugin.channel(), kNoChannel);
+}
+
+// Shared memory whose every open and close first lets `probe` run (on the switching thread,
+// while the system call would be in progress).
+class ProbedMemory : public SharedMemory {
+ public:
+  explicit ProbedMemory(FakeSharedMemorySpace& space) : inner_(space) {}
+  std::function<void()> probe;
+  View open(const std::string& name, size_t bytes) override {
+    if (probe) probe();
+    return inner_.open(name, bytes);
+  }
+  bool close(const View& view) override {
+    if (probe) probe();
+    return inner_.close(view);
+  }
+
+ private:
+  FakeSharedMemory inner_;
+};
+
+// The processing call must never wait for the system to create, map, unmap or close a block:
+// while a channel switch is inside those calls, a processing call on another thread completes.
+TEST(BrioChannelSwitch, ProcessingRunsWhileTheSwitchMapsAndReleases) {
+  FakeSharedMemorySpace space;
+  ProbedMemory memory(space);
+  BrioPlugin plugin(memory);
+  MemorySettings store;
+  QuietNotifier notify;
+  plugin.init(store, notify);
+  plugin.start(44100);
+  std::vector<std::thread> calls;
+  int probes = 0, completed = 0;
+  memory.probe = [&] {
+    ++probes;
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    calls.emplace_back([&plugin, done] {
+      int16_t samples[128] = {};
+      plugin.process(samples, 64, 2);
+      done->set_value();
+    });
+    // A bound against a hang, not a speed check: the call has no reason to wait at all.
+    if (finished.wait_for(std::chrono::seconds(20)) == std::future_status::ready) ++completed;
+  };
+  ASSERT_TRUE(plugin.switch_channel(1));
+  memory.probe = nullptr;
+  for (std::thread& t : calls) t.join();
+  EXPECT_EQ(probes, 2) << "one open of B, one close of A";
+  EXPECT_EQ(completed, probes) << "a processing call waited for the channel switch's system calls";
+  EXPECT_EQ(plugin.channel(), 1);
+  EXPECT_EQ(space.find("Brio parameters A"), nullptr);
+  EXPECT_NE(space.find("Brio parameters B"), nullptr);
+  plugin.quit(store, notify);
+}
+
+// Switches back and forth while another thread processes loud blocks: every clip counted lands
+// in a mapped block (a released block is freed at once here, so a late write would be caught by
+// the sanitizers), and the plug-in ends on the channel chosen last.
+TEST(BrioChannelSwitch, SwitchesDuringProcessingKeepEveryCallOnAMappedBlock) {
+  FakeSharedMemorySpace space;
+  FakeSharedMemory memory(space);
+  BrioPlugin plugin(memory);
+  MemorySettings store;
+  store.set_int("Brio", "QGain", 16384);  // the most gain: loud input clips
+  QuietNotifier notify;
+  plugin.init(store, notify);
+  plugin.start(44100);
+  std::atomic<bool> stop{false};
+  std::atomic<int> calls{0};
+  std::thread audio([&] {
+    std::vector<int16_t> block(576 * 2);
+    while (!stop.load()) {
+      for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<int16_t>(i % 2 ? 30000 : -30000);
+      plugin.process(block.data(), 576, 2);
+      ++calls;
+    }
+  });
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(plugin.switch_channel(i % 2 == 0 ? 1 : 0));
+  const int after_last_switch = calls.load() + 3;
+  while (calls.load() < after_last_switch) std::this_thread::yield();
+  stop = true;
+  audio.join();
+  EXPECT_EQ(plugin.channel(), 0);
+  const unsigned char* a = space.find("Brio parameters A");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(space.find("Brio parameters B"), nullptr);
+  EXPECT_GT(field_at(a, 40), 0) << "the last calls counted their clips into channel A's block";
+  plugin.quit(store, notify);
+  EXPECT_TRUE(space.blocks.empty());
 }
 
 }  // namespace

@@ -24,8 +24,10 @@ void* operator new(size_t n) {
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+// Out of line, so that the compiler does not see a new-ed pointer reach free() and warn.
+[[gnu::noinline]] void release_allocation(void* p) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { release_allocation(p); }
+void operator delete(void* p, size_t) noexcept { release_allocation(p); }
 
 namespace {
 

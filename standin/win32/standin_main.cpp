@@ -5,6 +5,8 @@
 //   standin render [--block FRAMES] [--stats] [--config] [--realtime] --dsp PLUGIN.dll [--dsp ...] IN.wav OUT.wav
 //        (with --config, "--click ID@SECONDS" presses a control of the configuration windows)
 //   standin democlip OUT.wav [SECONDS]
+//   standin play [--dsp PLUGIN.dll]... [--vis PLUGIN.dll [--vis-module N]] [--version N]
+//                [--clock auto|device|silent|manual] [--title name|path] [--script FILE] [--log FILE] [FILE.wav...]
 #include <windows.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "dsp_host.h"
+#include "play_window.h"
 #include "player_window.h"
 #include "timed_clicks.h"
 #include "standin/demo_clip.h"
@@ -27,7 +30,10 @@ int usage() {
                "usage: standin info PLUGIN.dll\n"
                "       standin render [--block FRAMES] [--stats] [--config] [--realtime] --dsp PLUGIN.dll "
                "[--dsp PLUGIN.dll ...] IN.wav OUT.wav\n"
-               "       standin democlip OUT.wav [SECONDS]\n");
+               "       standin democlip OUT.wav [SECONDS]\n"
+               "       standin play [--dsp PLUGIN.dll]... [--vis PLUGIN.dll [--vis-module N]] [--version N]\n"
+               "                    [--clock auto|device|silent|manual] [--title name|path] [--script FILE]\n"
+               "                    [--log FILE] [FILE.wav...]\n");
   return 2;
 }
 
@@ -251,6 +257,11 @@ int main(int argc, char** argv) {
     RenderOptions o;
     if (int rc = parse_render(argc, argv, o)) return rc;
     return cmd_render(o);
+  }
+  if (cmd == "play") {
+    PlayOptions o;
+    if (int rc = parse_play_options(argc, argv, 2, o)) return rc;
+    return run_play(o);
   }
   if (cmd == "democlip" && (argc == 3 || argc == 4)) {
     const double seconds = argc == 4 ? std::atof(argv[3]) : 8.0;

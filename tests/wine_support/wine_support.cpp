@@ -166,4 +166,96 @@ void post_click(HWND dialog, int control_id) {
                reinterpret_cast<LPARAM>(GetDlgItem(dialog, control_id)));
 }
 
+BackgroundProcess::~BackgroundProcess() { close(); }
+
+bool BackgroundProcess::start(const std::string& command_line, const std::string& output_file) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE out = CreateFileA(output_file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return false;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = out;
+  si.hStdError = out;
+  si.hStdInput = nullptr;
+  std::string cmd = command_line;
+  const bool ok = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi_);
+  CloseHandle(out);
+  if (!ok) pi_ = PROCESS_INFORMATION{};
+  return ok;
+}
+
+bool BackgroundProcess::running() const {
+  return pi_.hProcess && WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+bool BackgroundProcess::wait(DWORD timeout_ms, DWORD* exit_code) {
+  if (!pi_.hProcess) return false;
+  if (WaitForSingleObject(pi_.hProcess, timeout_ms) != WAIT_OBJECT_0) return false;
+  if (exit_code) GetExitCodeProcess(pi_.hProcess, exit_code);
+  return true;
+}
+
+namespace {
+BOOL CALLBACK close_process_window(HWND hwnd, LPARAM pid) {
+  DWORD owner = 0;
+  GetWindowThreadProcessId(hwnd, &owner);
+  if (owner == static_cast<DWORD>(pid)) PostMessageA(hwnd, WM_CLOSE, 0, 0);
+  return TRUE;
+}
+}  // namespace
+
+DWORD BackgroundProcess::close(DWORD timeout_ms) {
+  DWORD code = 255;
+  if (!pi_.hProcess) return code;
+  if (running()) {
+    EnumWindows(close_process_window, static_cast<LPARAM>(pi_.dwProcessId));
+    if (WaitForSingleObject(pi_.hProcess, timeout_ms) != WAIT_OBJECT_0) {
+      TerminateProcess(pi_.hProcess, 255);
+      WaitForSingleObject(pi_.hProcess, 10000);
+    }
+  }
+  GetExitCodeProcess(pi_.hProcess, &code);
+  CloseHandle(pi_.hProcess);
+  CloseHandle(pi_.hThread);
+  pi_ = PROCESS_INFORMATION{};
+  return code;
+}
+
+namespace {
+struct ClassSearch {
+  const char* class_name;
+  DWORD process_id;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK match_class(HWND hwnd, LPARAM param) {
+  auto* s = reinterpret_cast<ClassSearch*>(param);
+  char name[256];
+  if (!GetClassNameA(hwnd, name, sizeof name) || lstrcmpA(name, s->class_name) != 0) return TRUE;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (s->process_id == 0 || pid == s->process_id) s->found.push_back(hwnd);
+  return TRUE;
+}
+}  // namespace
+
+std::vector<HWND> class_windows(const char* class_name) {
+  ClassSearch s{class_name, 0, {}};
+  EnumWindows(match_class, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+HWND wait_for_class_window(const char* class_name, DWORD process_id, DWORD timeout_ms) {
+  const DWORD start = GetTickCount();
+  do {
+    ClassSearch s{class_name, process_id, {}};
+    EnumWindows(match_class, reinterpret_cast<LPARAM>(&s));
+    if (!s.found.empty()) return s.found.front();
+    Sleep(50);
+  } while (GetTickCount() - start < timeout_ms);
+  return nullptr;
+}
+
 }  // namespace wine_test

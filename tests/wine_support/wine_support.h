@@ -37,13 +37,46 @@ struct ProcessResult {
   std::string output;  // stdout and stderr together
   bool timed_out = false;
 };
+// How long a test waits for something that must happen: a bound that only a real fault reaches,
+// never a budget. 32-bit code may run under a user-mode emulator, about 20x slower, on a busy
+// machine; a passing wait returns as soon as its condition holds.
+constexpr DWORD kPatienceMs = 120000;
+
 // Runs a command line, waits up to `timeout_ms`, captures what it prints.
-ProcessResult run_process(const std::string& command_line, DWORD timeout_ms = 60000);
+ProcessResult run_process(const std::string& command_line, DWORD timeout_ms = 5 * kPatienceMs);
 std::string quote(const std::string& arg);
 
-// Polls until a visible top-level window of `thread_id` (0 = any thread of this process) with
+// A program started in the background, its output going to a file. Destroying it ends the
+// program if it still runs (WM_CLOSE to its windows first, then termination).
+class BackgroundProcess {
+ public:
+  BackgroundProcess() = default;
+  ~BackgroundProcess();
+  BackgroundProcess(const BackgroundProcess&) = delete;
+  BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+  // Starts the command line with stdout and stderr appended to `output_file`.
+  bool start(const std::string& command_line, const std::string& output_file);
+  DWORD id() const { return pi_.dwProcessId; }
+  bool running() const;
+  // Waits for the end; false on time-out. The exit code is stored when it ended.
+  bool wait(DWORD timeout_ms, DWORD* exit_code = nullptr);
+  // Asks its top-level windows to close, waits up to `timeout_ms`, then terminates it.
+  // Returns its exit code (255 when it had to be terminated).
+  DWORD close(DWORD timeout_ms = 60000);
+
+ private:
+  PROCESS_INFORMATION pi_{};
+};
+
+// Polls until a top-level window of the class appears that belongs to process `process_id`
+// (0 = any process); null on time-out.
+HWND wait_for_class_window(const char* class_name, DWORD process_id, DWORD timeout_ms = 60000);
+// Every top-level window of the class, in the order of the system's walk.
+std::vector<HWND> class_windows(const char* class_name);
+
+// Polls until a top-level window of `thread_id` (0 = any thread of this process) with
 // the given title appears; null on time-out.
-HWND wait_for_window(DWORD thread_id, const char* title, DWORD timeout_ms = 10000);
+HWND wait_for_window(DWORD thread_id, const char* title, DWORD timeout_ms = kPatienceMs);
 // The text of a window or control (UTF-16 aware, returned as UTF-8).
 std::string window_text(HWND hwnd);
 // Posts a button click to a dialog as the control itself would notify it.

@@ -87,6 +87,22 @@ TEST(PadRecorder, StopsGrowingWithinOneBlockOfTheLimit) {
   EXPECT_EQ(r.samples.size() * 2, r.data_size);
 }
 
+// Stopping is a request: the file stays open (without its final header) until the next block.
+TEST(PadRecorder, TheRecordingIsOpenUntilTheBlockAfterTheStop) {
+  Rig rig;
+  rig.init();
+  EXPECT_FALSE(rig.engine.recording_open());
+  rig.engine.set_recorder_state(RecorderState::Recording);
+  rig.run(576, 2, 44100, 99);
+  EXPECT_TRUE(rig.engine.recording_open());
+  rig.engine.set_recorder_state(RecorderState::Ready);
+  EXPECT_TRUE(rig.engine.recording_open()) << "no block has finished it yet";
+  EXPECT_EQ(read_recording(rig.engine.record_path()).data_size, 0u) << "the header is not written yet";
+  rig.run(576);
+  EXPECT_FALSE(rig.engine.recording_open());
+  EXPECT_EQ(read_recording(rig.engine.record_path()).data_size, 576u * 4);
+}
+
 TEST(PadRecorder, QuitFinishesAnOpenRecording) {
   Rig rig;
   rig.init();

@@ -41,6 +41,12 @@ TEST(PadSettings, LoadedValuesAreBroughtIntoRange) {
       {"FXReverse", "1", &PadSettings::reverse, 1},     {"FXPingpong", "0", &PadSettings::pingpong, 0},
       {"FXAllow8Bit", "1", &PadSettings::allow_8bit, 1}, {"FXSampMax", "12", &PadSettings::samp_max, 12},
       {"FXSampSource", "1", &PadSettings::samp_source, 1},
+      // Values are text turned into integers: blanks, a sign, decimal digits. An empty value is
+      // 0 (not the default), and "0x10" is 0 followed by letters.
+      {"FXVolume", "", &PadSettings::volume, 0},        {"FXFalloff", "", &PadSettings::falloff, 0},
+      {"FXSampMax", "", &PadSettings::samp_max, 0},     {"FXStart", "0x10", &PadSettings::start, 0},
+      {"FXSampMax", "0x10", &PadSettings::samp_max, 0}, {"FXDelay", "0x2000,1", &PadSettings::delay, 7386},
+      {"FXDelay", "9000,0x1", &PadSettings::delay_bpm, 0}, {"FXSampMax", "12abc", &PadSettings::samp_max, 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.text);

@@ -67,9 +67,12 @@ void enable_repeat_controls(HWND dialog, bool multiple) {
 }
 
 void show_recorder_state(HWND dialog) {
-  const RecorderState state = context_of(dialog).engine->recorder_state();
+  const PadEngine& engine = *context_of(dialog).engine;
+  const RecorderState state = engine.recorder_state();
   const bool has_recording = state == RecorderState::Ready || state == RecorderState::Playing;
-  for (int id : {IDC_STOP, IDC_PLAY, IDC_SAVE, IDC_QUICKASSIGN}) EnableWindow(GetDlgItem(dialog, id), has_recording);
+  for (int id : {IDC_STOP, IDC_PLAY, IDC_QUICKASSIGN}) EnableWindow(GetDlgItem(dialog, id), has_recording);
+  // Only a closed recording is complete (the next block after a stop writes its header).
+  EnableWindow(GetDlgItem(dialog, IDC_SAVE), has_recording && !engine.recording_open());
   EnableWindow(GetDlgItem(dialog, IDC_FROM_STREAM), state != RecorderState::Recording);
 }
 
@@ -111,6 +114,11 @@ void choose_sample(HWND dialog, int slot) {
 void save_recording(HWND dialog) {
   PadEngine& engine = *context_of(dialog).engine;
   if (engine.recorder_state() == RecorderState::Recording) return;
+  if (engine.recording_open()) {
+    MessageBoxA(dialog, "The recording is still being written. Let the music play for a moment, then save it.",
+                "FX Module Setup", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
   // An existing file is replaced without asking; a failed copy is not reported.
   std::string file;
   if (ask_wav_file(dialog, "Save as", WavDialogKind::Save, file))
@@ -283,9 +291,9 @@ void run_setup_dialog(HINSTANCE resources, HWND parent, PadEngine& engine) {
     }
     if (got < 0) break;
     translate_pad_mouse(dialog, msg);
-    // The keys belong to the dialog only; other windows of this thread keep theirs.
-    const bool ours = msg.hwnd == dialog || IsChild(dialog, msg.hwnd);
-    if (ours && keys && TranslateAcceleratorA(dialog, keys, &msg)) continue;
+    // The keyboard table serves every message of this loop, also keys typed into the player's
+    // own windows while the dialog is open: the pads are played from anywhere on this thread.
+    if (keys && TranslateAcceleratorA(dialog, keys, &msg)) continue;
     if (IsDialogMessageA(dialog, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);

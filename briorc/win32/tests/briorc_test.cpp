@@ -34,7 +34,8 @@ BOOL CALLBACK match_title(HWND hwnd, LPARAM param) {
 }
 
 HWND wait_for_thread_window(DWORD thread_id, const std::string& title) {
-  for (int tries = 0; tries < 500; ++tries) {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < kPatienceMs) {
     TitleSearch s{title};
     EnumThreadWindows(thread_id, match_title, reinterpret_cast<LPARAM>(&s));
     if (s.found) return s.found;
@@ -43,10 +44,11 @@ HWND wait_for_thread_window(DWORD thread_id, const std::string& title) {
   return nullptr;
 }
 
-// Polls until `done()` holds, for up to two seconds.
+// Polls until `done()` holds.
 template <class Pred>
 bool eventually(Pred done) {
-  for (int i = 0; i < 200; ++i) {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < kPatienceMs) {
     if (done()) return true;
     Sleep(10);
   }
@@ -65,7 +67,7 @@ class RemoteProcess {
   ~RemoteProcess() {
     if (dialog_) PostMessageW(dialog_, WM_CLOSE, 0, 0);
     if (pi_.hProcess) {
-      if (WaitForSingleObject(pi_.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi_.hProcess, 1);
+      if (WaitForSingleObject(pi_.hProcess, kPatienceMs) != WAIT_OBJECT_0) TerminateProcess(pi_.hProcess, 1);
       CloseHandle(pi_.hProcess);
       CloseHandle(pi_.hThread);
     }
@@ -83,7 +85,7 @@ class RemoteProcess {
   }
   DWORD wait_exit() {
     DWORD code = 0xFFFFFFFF;
-    if (WaitForSingleObject(pi_.hProcess, 10000) == WAIT_OBJECT_0) GetExitCodeProcess(pi_.hProcess, &code);
+    if (WaitForSingleObject(pi_.hProcess, kPatienceMs) == WAIT_OBJECT_0) GetExitCodeProcess(pi_.hProcess, &code);
     return code;
   }
 
@@ -263,7 +265,7 @@ class Plugin {
       SendMessageW(GetDlgItem(about, 1015), BM_CLICK, 0, 0);
       PostMessageW(about, WM_COMMAND, IDOK, 0);
     }
-    WaitForSingleObject(thread, 10000);
+    WaitForSingleObject(thread, kPatienceMs);
     CloseHandle(thread);
     return about != nullptr;
   }

@@ -75,9 +75,14 @@ std::vector<int16_t> noise(size_t frames, unsigned seed) {
   return s;
 }
 
+// Bounds only a fault reaches: 32-bit code may run emulated, about 20x slower.
+constexpr DWORD kPatienceMs = 120000;
+
 HWND wait_for_window(const char* caption) {
-  for (int i = 0; i < 200; ++i) {
-    if (HWND w = FindWindowA("#32770", caption)) return w;
+  for (DWORD start = GetTickCount(); GetTickCount() - start < kPatienceMs;) {
+    // Visible: a dialog is shown once its initialisation has filled the controls.
+    HWND w = FindWindowA("#32770", caption);
+    if (w && IsWindowVisible(w)) return w;
     Sleep(50);
   }
   return nullptr;
@@ -143,7 +148,7 @@ TEST_F(CathedraDll, ConfigBeforeInitShowsTheMessage) {
   GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
   EXPECT_STREQ(text, "Cathedra must be loaded to be configured.");
   PostMessageA(box, WM_COMMAND, IDOK, 0);
-  EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(thread, kPatienceMs), WAIT_OBJECT_0);
   CloseHandle(thread);
 }
 
@@ -202,9 +207,9 @@ TEST_F(CathedraDll, DialogAppliesWhileThePlayerPlays) {
   const HWND about = wait_for_window("About Cathedra");
   ASSERT_NE(about, nullptr);
   PostMessageA(about, WM_COMMAND, IDOK, 0);
-  for (int i = 0; i < 100 && IsWindow(about); ++i) Sleep(50);
+  for (DWORD t0 = GetTickCount(); IsWindow(about) && GetTickCount() - t0 < kPatienceMs;) Sleep(50);
   PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-  EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(thread, kPatienceMs), WAIT_OBJECT_0);
   CloseHandle(thread);
 
   module_->quit(module_);

@@ -190,12 +190,12 @@ TEST(BrioPlugin, AboutDialogStartsOnAAndItsBButtonRemaps) {
   EXPECT_EQ(window_text(GetDlgItem(dialog, 1013)), "&Start RC");
 
   post_click(dialog, 1015);
-  for (int i = 0; i < 100 && block_exists('A'); ++i) Sleep(20);
+  for (DWORD t0 = GetTickCount(); block_exists('A') && GetTickCount() - t0 < kPatienceMs;) Sleep(20);
   EXPECT_FALSE(block_exists('A'));
   EXPECT_TRUE(block_exists('B'));
 
   post_click(dialog, IDOK);
-  EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(thread, kPatienceMs), WAIT_OBJECT_0);
   CloseHandle(thread);
 
   // Reopened while on B: "A" is shown selected, and clicking "B" again keeps B.
@@ -212,7 +212,7 @@ TEST(BrioPlugin, AboutDialogStartsOnAAndItsBButtonRemaps) {
     EXPECT_EQ(b.block->PSSweep, 4321) << "the held channel is not remapped";
   }
   post_click(dialog, IDCANCEL);
-  EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(thread, kPatienceMs), WAIT_OBJECT_0);
   CloseHandle(thread);
   brio.module->quit(brio.module);
   EXPECT_FALSE(block_exists('B'));
@@ -231,9 +231,9 @@ TEST(BrioPlugin, StartRcWithoutTheRemoteShowsTheFullPath) {
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(window_text(GetDlgItem(box, 0xFFFF)), "Can't execute '" + dir.file("briorc.exe") + "'");
   PostMessageA(box, WM_COMMAND, IDOK, 0);
-  for (int i = 0; i < 100 && IsWindow(box); ++i) Sleep(20);
+  for (DWORD t0 = GetTickCount(); IsWindow(box) && GetTickCount() - t0 < kPatienceMs;) Sleep(20);
   post_click(dialog, IDOK);
-  EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(thread, kPatienceMs), WAIT_OBJECT_0);
   CloseHandle(thread);
   brio.module->quit(brio.module);
 }

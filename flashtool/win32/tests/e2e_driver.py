@@ -113,7 +113,7 @@ def map_ports(work, env):
             f.write('"COM%d"="%s"\n' % (port, path))
     # Nothing started here may hold on to the test runner's output pipes.
     subprocess.run(["wine", "regedit", "/S", windows_path(reg)], env=env, stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=120)
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=600)
     os.makedirs(dosdevices, exist_ok=True)
     for port, path in wanted.items():
         if os.path.lexists(device(port)):
@@ -148,7 +148,7 @@ def main():
 
     # Start the prefix's background services now, detached from the test runner's output pipes.
     subprocess.run(["wine", "cmd", "/c", "rem"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, timeout=120)
+                   stderr=subprocess.DEVNULL, timeout=600)
 
     modems = Modems(os.path.abspath(a.modemsim), work)
     env["FLASHTOOL_E2E_CONTROL"] = windows_path(modems.control)

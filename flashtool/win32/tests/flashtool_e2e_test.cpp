@@ -20,6 +20,7 @@
 
 namespace {
 
+using wine_test::kPatienceMs;
 using wine_test::file_exists;
 using wine_test::quote;
 using wine_test::read_file;
@@ -183,7 +184,7 @@ class Modems {
     ASSERT_TRUE(write_file(control_ + "\\request.tmp", request));
     ASSERT_TRUE(MoveFileExA((control_ + "\\request.tmp").c_str(), (control_ + "\\request.txt").c_str(),
                             MOVEFILE_REPLACE_EXISTING));
-    ASSERT_TRUE(wait_until([&] { return file_exists(ready); }, 20000)) << "the driver did not start the modems";
+    ASSERT_TRUE(wait_until([&] { return file_exists(ready); }, kPatienceMs)) << "the driver did not start the modems";
     const std::string answer = read_file(ready);
     DeleteFileA(ready.c_str());
     ASSERT_EQ(answer, "ok\n");
@@ -253,7 +254,7 @@ class Flashtool {
   ~Flashtool() {
     if (process_) {
       if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) TerminateProcess(process_, 9);
-      WaitForSingleObject(process_, 5000);
+      WaitForSingleObject(process_, kPatienceMs);
       CloseHandle(process_);
     }
   }
@@ -269,7 +270,7 @@ class Flashtool {
     CloseHandle(pi.hThread);
     process_ = pi.hProcess;
     pid_ = pi.dwProcessId;
-    ASSERT_TRUE(wait_until([&] { return (window_ = find_top_level(L"TForm1")) != nullptr; }, 20000));
+    ASSERT_TRUE(wait_until([&] { return (window_ = find_top_level(L"TForm1")) != nullptr; }, kPatienceMs));
     EXPECT_EQ(text_of(window_), kCaption);
   }
 
@@ -291,12 +292,12 @@ class Flashtool {
   }
   // The scan is over when Start Over or the end line shows up.
   bool wait_for_scan() const {
-    return wait_until([&] { return enabled(IDC_BUTTON4) || log_ends_with("Complete."); }, 60000);
+    return wait_until([&] { return enabled(IDC_BUTTON4) || log_ends_with("Complete."); }, 2 * kPatienceMs);
   }
   bool wait_for_end() const {
-    return wait_until([&] { return log_ends_with("Complete.") && enabled(IDC_BUTTON4); }, 120000);
+    return wait_until([&] { return log_ends_with("Complete.") && enabled(IDC_BUTTON4); }, 3 * kPatienceMs);
   }
-  bool wait_for_exit(DWORD timeout_ms = 15000) const { return WaitForSingleObject(process_, timeout_ms) == WAIT_OBJECT_0; }
+  bool wait_for_exit(DWORD timeout_ms = kPatienceMs) const { return WaitForSingleObject(process_, timeout_ms) == WAIT_OBJECT_0; }
   DWORD exit_code() const {
     DWORD code = 0;
     GetExitCodeProcess(process_, &code);
@@ -358,7 +359,7 @@ class Flashtool {
   void check_about_box() const {
     PostMessageW(window_, WM_COMMAND, MAKEWPARAM(IDM_ABOUT, 0), 0);
     HWND box = nullptr;
-    ASSERT_TRUE(wait_until([&] { return (box = find_top_level(L"#32770")) != nullptr; }, 10000));
+    ASSERT_TRUE(wait_until([&] { return (box = find_top_level(L"#32770")) != nullptr; }, kPatienceMs));
     EXPECT_EQ(text_of(box), "About");
     RECT client;
     GetClientRect(box, &client);
@@ -369,7 +370,7 @@ class Flashtool {
     EXPECT_NE(texts.find("|Orvane Tallis Upgrade Program|"), std::string::npos) << texts;
     EXPECT_NE(texts.find("|Version 1.56/32|"), std::string::npos) << texts;
     PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
-    EXPECT_TRUE(wait_until([&] { return find_top_level(L"#32770") == nullptr; }, 10000));
+    EXPECT_TRUE(wait_until([&] { return find_top_level(L"#32770") == nullptr; }, kPatienceMs));
   }
 
   void menu(int id) const { PostMessageW(window_, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
@@ -443,7 +444,7 @@ TEST_F(FlashtoolE2E, FlashesBootAndMainCodeIntoTheOneIdentifiedModem) {
   // from its archive.
   WIN32_FILE_ATTRIBUTE_DATA boot_file{};
   ASSERT_TRUE(wait_until([&] { return GetFileAttributesExA("c:\\~1~Z~6~X.$$$", GetFileExInfoStandard, &boot_file); },
-                         20000));
+                         kPatienceMs));
   EXPECT_EQ(boot_file.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
             static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
   FILETIME local;
@@ -452,7 +453,7 @@ TEST_F(FlashtoolE2E, FlashesBootAndMainCodeIntoTheOneIdentifiedModem) {
   FileTimeToDosDateTime(&local, &dos_date, &dos_time);
   EXPECT_EQ(dos_date_time(2001, 2, 3, 4, 5, 6), (static_cast<uint32_t>(dos_date) << 16) | dos_time);
   EXPECT_FALSE(tool.enabled(IDC_BUTTON1)) << "Quit is off while flashing";
-  ASSERT_TRUE(wait_until([&] { return tool.visible(IDC_GAUGE1); }, 20000));
+  ASSERT_TRUE(wait_until([&] { return tool.visible(IDC_GAUGE1); }, kPatienceMs));
 
   ASSERT_TRUE(tool.wait_for_end());
   const std::vector<std::string> flash_lines = {
@@ -567,7 +568,7 @@ TEST_F(FlashtoolE2E, WrongCountryPlaysTheWarningShowsTheErrorAndEnds) {
   ASSERT_TRUE(tool.wait_for_scan());
   tool.click(IDC_BUTTON2);
   HWND box = nullptr;
-  ASSERT_TRUE(wait_until([&] { return (box = tool.find_top_level(L"#32770")) != nullptr; }, 20000));
+  ASSERT_TRUE(wait_until([&] { return (box = tool.find_top_level(L"#32770")) != nullptr; }, kPatienceMs));
   std::string box_text;
   EnumChildWindows(box, append_text, reinterpret_cast<LPARAM>(&box_text));
   EXPECT_NE(box_text.find("Incorrect flash utility for modem."), std::string::npos) << box_text;
@@ -712,7 +713,7 @@ TEST_F(FlashtoolE2E, NoModemLeavesStartOverWhichScansAgainInTheTrailersLanguage)
   for (int port = 1; port <= 4; ++port) EXPECT_FALSE(tool.enabled(IDC_CHECKBOX1 + port - 1));
 
   tool.click(IDC_BUTTON4);
-  ASSERT_TRUE(wait_until([&] { return !tool.enabled(IDC_BUTTON4); }, 5000));
+  ASSERT_TRUE(wait_until([&] { return !tool.enabled(IDC_BUTTON4); }, kPatienceMs));
   ASSERT_TRUE(tool.wait_for_scan());
   EXPECT_EQ(tool.log(), scan) << "Start Over empties the log and runs the start-up and the scan again";
   EXPECT_EQ(modems_.commands(2), (std::vector<std::string>{"AT", "ATI3", "AT", "ATI3"}));

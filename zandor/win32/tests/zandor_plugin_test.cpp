@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -66,7 +67,7 @@ class LoadedZandor {
   }
   // Processes blocks of silence until the last frame of one carries `level` (the request from
   // the dialog thread arrives a little later); returns the level last heard.
-  int wait_for_level(int level, DWORD timeout_ms = 5000) {
+  int wait_for_level(int level, DWORD timeout_ms = kPatienceMs) {
     const DWORD start = GetTickCount();
     int heard = 0;
     do {
@@ -88,29 +89,68 @@ class LoadedZandor {
 };
 
 // The configuration entry on a thread of its own, as the player's window thread would run it.
+// With `player_window`, the thread first makes a window of its own that stands for the player's
+// main window (the dialog's owner).
 class ConfigThread {
  public:
-  explicit ConfigThread(WinampDSPModule* m) {
-    thread_ = CreateThread(nullptr, 0, run, m, 0, &id_);
+  explicit ConfigThread(WinampDSPModule* m, bool player_window = false) : module_(m), player_window_(player_window) {
+    thread_ = CreateThread(nullptr, 0, run, this, 0, &id_);
   }
   ~ConfigThread() {
     if (thread_) {
-      finished(5000);
+      finished(kPatienceMs);
       CloseHandle(thread_);
     }
   }
   DWORD id() const { return id_; }
   bool finished(DWORD timeout_ms) { return WaitForSingleObject(thread_, timeout_ms) == WAIT_OBJECT_0; }
+  HWND player() const { return player_.load(); }
 
  private:
   static DWORD WINAPI run(void* param) {
-    auto* m = static_cast<WinampDSPModule*>(param);
+    auto* self = static_cast<ConfigThread*>(param);
+    WinampDSPModule* m = self->module_;
+    if (self->player_window_) {
+      HWND w = CreateWindowExA(0, "STATIC", "Player", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                               nullptr, nullptr, nullptr);
+      m->parent = w;
+      self->player_.store(w);
+    }
     m->config(m);
+    if (HWND w = self->player_.load()) DestroyWindow(w);
     return 0;
   }
+  WinampDSPModule* module_;
+  bool player_window_;
+  std::atomic<HWND> player_{nullptr};
   HANDLE thread_ = nullptr;
   DWORD id_ = 0;
 };
+
+struct BoxSearch {
+  HWND besides;
+  const std::string* text;
+  HWND found;
+};
+
+BOOL CALLBACK find_box(HWND w, LPARAM p) {
+  auto* s = reinterpret_cast<BoxSearch*>(p);
+  if (w == s->besides) return TRUE;
+  for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (window_text(c) == *s->text) {
+      s->found = w;
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+// A window of `thread_id` other than `besides` with a control showing `text`, or null.
+HWND box_with_text(DWORD thread_id, HWND besides, const std::string& text) {
+  BoxSearch search{besides, &text, nullptr};
+  EnumThreadWindows(thread_id, find_box, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
 
 bool has_child_text(HWND parent, const std::string& text) {
   for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
@@ -125,7 +165,7 @@ void post_key(HWND dialog, UINT vk) {
   PostMessageA(dialog, WM_KEYUP, vk, 0xC0000001);
 }
 
-bool eventually(const std::function<bool()>& condition, DWORD timeout_ms = 3000) {
+bool eventually(const std::function<bool()>& condition, DWORD timeout_ms = kPatienceMs) {
   const DWORD start = GetTickCount();
   do {
     if (condition()) return true;
@@ -162,7 +202,7 @@ TEST(ZandorDll, ConfigBeforeInitShowsTheMessage) {
   EXPECT_TRUE(has_child_text(box, "FX Module must be loaded to be configured."));
   EXPECT_EQ(GetDlgItem(box, IDC_START), nullptr) << "the message, not the dialog";
   PostMessageA(box, WM_COMMAND, IDOK, 0);
-  EXPECT_TRUE(config.finished(5000));
+  EXPECT_TRUE(config.finished(kPatienceMs));
 }
 
 TEST(ZandorDll, DialogPadsKeysAndSlidersDriveTheEngine) {
@@ -239,17 +279,17 @@ TEST(ZandorDll, DialogPadsKeysAndSlidersDriveTheEngine) {
   HWND pad_s = GetDlgItem(dialog, IDC_PAD_BASE + 29);
   post_mouse(pad_s, WM_RBUTTONDOWN, MK_RBUTTON);
   post_mouse(pad_s, WM_RBUTTONUP, 0);
-  HWND chooser = wait_for_window(config.id(), "Choose sample S", 10000);
+  HWND chooser = wait_for_window(config.id(), "Choose sample S");
   ASSERT_NE(chooser, nullptr);
   PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0);
-  EXPECT_TRUE(eventually([&] { return !IsWindow(chooser); }, 5000));
+  EXPECT_TRUE(eventually([&] { return !IsWindow(chooser); }));
   // Ctrl with the left button does the same: pad "E" is slot 15.
   HWND pad_e = GetDlgItem(dialog, IDC_PAD_BASE + 15);
   post_mouse(pad_e, WM_LBUTTONUP, MK_CONTROL);
-  chooser = wait_for_window(config.id(), "Choose sample E", 10000);
+  chooser = wait_for_window(config.id(), "Choose sample E");
   ASSERT_NE(chooser, nullptr);
   PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0);
-  EXPECT_TRUE(eventually([&] { return !IsWindow(chooser); }, 5000));
+  EXPECT_TRUE(eventually([&] { return !IsWindow(chooser); }));
 
   // Record a few blocks with W, stop with W: the quick sampler buttons come alive.
   post_key(dialog, 'W');
@@ -262,7 +302,7 @@ TEST(ZandorDll, DialogPadsKeysAndSlidersDriveTheEngine) {
 
   // The close box ends Config.
   PostMessageA(dialog, WM_CLOSE, 0, 0);
-  EXPECT_TRUE(config.finished(5000));
+  EXPECT_TRUE(config.finished(kPatienceMs));
   EXPECT_FALSE(IsWindow(dialog));
 
   z.module->quit(z.module);
@@ -274,6 +314,70 @@ TEST(ZandorDll, DialogPadsKeysAndSlidersDriveTheEngine) {
   EXPECT_EQ(ini_value(z.ini(), "FX01"), dir.file("pad1.wav"));
   EXPECT_EQ(ini_value(z.ini(), "FX03"), "");
   EXPECT_EQ(ini_value(z.ini(), "FXSampMax"), "300");
+}
+
+// "S&ave..." copies only a closed, complete recording. Stopping a recording while no blocks
+// arrive leaves the file open (its header is written by the next block): Save is then disabled,
+// and a click that still gets through says why instead of copying a file without its header.
+TEST(ZandorDll, SaveWaitsUntilTheRecordingIsFinished) {
+  ScratchDir dir;
+  LoadedZandor z(dir);
+  ASSERT_NO_FATAL_FAILURE(z.load());
+  ASSERT_EQ(z.module->init(z.module), 0);
+  z.module->start(z.module);
+  ConfigThread config(z.module);
+  HWND dialog = wait_for_window(config.id(), kDialogTitle, 60000);
+  ASSERT_NE(dialog, nullptr);
+  post_click(dialog, IDC_REC);
+  EXPECT_TRUE(eventually([&] { return !IsWindowEnabled(GetDlgItem(dialog, IDC_FROM_STREAM)); }, 60000));
+  for (int i = 0; i < 5; ++i) z.process_silence();
+  post_click(dialog, IDC_REC);  // stopped, and no block follows
+  EXPECT_TRUE(eventually([&] { return IsWindowEnabled(GetDlgItem(dialog, IDC_PLAY)) != FALSE; }, 60000));
+  Sleep(600);  // two ticks of the dialog's state timer
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_SAVE))) << "the recording is still open";
+
+  post_click(dialog, IDC_SAVE);
+  const std::string why = "The recording is still being written. Let the music play for a moment, then save it.";
+  HWND box = nullptr;
+  EXPECT_TRUE(eventually([&] { return (box = box_with_text(config.id(), dialog, why)) != nullptr; }, 60000));
+  EXPECT_EQ(FindWindowA(nullptr, "Save as"), nullptr) << "no copy of an unfinished file is offered";
+  if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
+  if (HWND save_as = FindWindowA(nullptr, "Save as")) PostMessageA(save_as, WM_COMMAND, IDCANCEL, 0);
+
+  // The next block finishes the file; Save comes alive and offers the copy.
+  z.process_silence();
+  EXPECT_TRUE(eventually([&] { return IsWindowEnabled(GetDlgItem(dialog, IDC_SAVE)) != FALSE; }, 60000));
+  EXPECT_TRUE(eventually([&] { return box == nullptr || !IsWindow(box); }, 60000));
+  post_click(dialog, IDC_SAVE);
+  HWND save_as = wait_for_window(config.id(), "Save as", 60000);
+  ASSERT_NE(save_as, nullptr);
+  PostMessageA(save_as, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(eventually([&] { return !IsWindow(save_as); }, 60000));
+  PostMessageA(dialog, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(config.finished(60000));
+  z.module->quit(z.module);
+}
+
+// The keyboard table serves every message of Config's loop: a key typed into the player's own
+// window while the dialog is open plays the pad too.
+TEST(ZandorDll, KeysTypedIntoThePlayerWindowPlayThePads) {
+  ScratchDir dir;
+  LoadedZandor z(dir);
+  ASSERT_NO_FATAL_FAILURE(write_level_sound(dir.file("pad2.wav"), 7000));
+  WritePrivateProfileStringA("Zandor", "FX02", dir.file("pad2.wav").c_str(), z.ini().c_str());
+  ASSERT_NO_FATAL_FAILURE(z.load());
+  ASSERT_EQ(z.module->init(z.module), 0);
+  z.module->start(z.module);
+  ConfigThread config(z.module, true);
+  HWND dialog = wait_for_window(config.id(), kDialogTitle, 60000);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_NE(config.player(), nullptr);
+  EXPECT_EQ(GetWindow(dialog, GW_OWNER), config.player());
+  post_key(config.player(), '2');
+  EXPECT_EQ(z.wait_for_level(7000, 60000), 7000);
+  PostMessageA(dialog, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(config.finished(60000));
+  z.module->quit(z.module);
 }
 
 // The stand-in player as the host: the plug-in loads, processes a file, and a press of pad
@@ -289,7 +393,9 @@ TEST(ZandorStandin, RendersAndHearsAPadPressedInTheDialog) {
   PcmClip music;
   music.sample_rate = 44100;
   music.channels = 2;
-  music.samples.assign(44100 * 2, 1000);  // one second
+  // Three seconds: the press is due at 0.5 s, and where 32-bit code runs emulated the dialog
+  // thread may act on it a second or more later.
+  music.samples.assign(3 * 44100 * 2, 1000);
   ASSERT_TRUE(write_pcm_wav_file(dir.file("in.wav"), music));
 
   const std::string standin = quote(out_path("tools\\standin.exe"));

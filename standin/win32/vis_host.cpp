@@ -1,0 +1,189 @@
+#include "vis_host.h"
+
+#include <vector>
+
+#include "audio_engine.h"
+#include "win32common/proc_address.h"
+
+VisHost::VisHost(AudioEngine& audio, HWND player, std::function<void(const std::string&)> log)
+    : audio_(audio), player_(player), log_(std::move(log)) {
+  stop_event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+}
+
+VisHost::~VisHost() {
+  stop();
+  unload();
+  if (stop_event_) CloseHandle(stop_event_);
+}
+
+bool VisHost::load(const std::string& path, int index, std::string& error) {
+  path_ = path;
+  index_ = index;
+  if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    error = "visualization plug-in not found: " + path;
+    return false;
+  }
+  library_ = LoadLibraryA(path.c_str());
+  if (!library_) {
+    error = "cannot load visualization plug-in library: " + path;
+    return false;
+  }
+  auto get_header = proc_address<VisGetHeaderFn>(library_, kVisExportName);
+  WinampVisHeader* header = get_header ? get_header() : nullptr;
+  if (!header) {
+    error = std::string("not a visualization plug-in (no ") + kVisExportName + " export or no header): " + path;
+    unload();
+    return false;
+  }
+  if (header->version != kVisHeaderVersion) {
+    error = "unsupported visualization header version " + std::to_string(header->version) + ": " + path;
+    unload();
+    return false;
+  }
+  module_ = header->get_module ? header->get_module(index) : nullptr;
+  if (!module_ || !module_->init || !module_->render || !module_->quit) {
+    error = "visualization plug-in has no usable module " + std::to_string(index) + ": " + path;
+    unload();
+    return false;
+  }
+  module_->parent = player_;
+  module_->instance = library_;
+  module_->sample_rate = 44100;
+  module_->channels = 2;
+  return true;
+}
+
+void VisHost::unload() {
+  module_ = nullptr;
+  if (library_) FreeLibrary(library_);
+  library_ = nullptr;
+}
+
+bool VisHost::start(std::string& error) {
+  if (thread_) return true;
+  if (!module_ && !load(path_, index_, error)) return false;
+  stop_requested_ = false;
+  ResetEvent(stop_event_);
+  ++generation_;
+  thread_ = CreateThread(nullptr, 0, thread_main, this, 0, nullptr);
+  if (!thread_) {
+    error = "cannot start the visualization thread";
+    return false;
+  }
+  return true;
+}
+
+DWORD WINAPI VisHost::thread_main(void* self) {
+  static_cast<VisHost*>(self)->run();
+  return 0;
+}
+
+void VisHost::fill_module_data(float* left, float* right) {
+  int rate = 44100, channels = 2;
+  audio_.playing_now(left, right, rate, channels);
+  analyzer_.analyze(left, right, module_->spectrum_data, module_->waveform_data);
+  module_->sample_rate = rate;
+  module_->channels = channels;
+}
+
+// The visualization thread: initialisation, then render calls at a steady rate while this
+// thread's messages are handled; it ends when asked or when the module's loop receives its quit
+// message (the plug-in closed its window), and calls the quit entry on the way out.
+void VisHost::run() {
+  std::vector<float> left(kVisFftSize), right(kVisFftSize);
+  fill_module_data(left.data(), right.data());
+  if (module_->init(module_) != 0) {
+    log_("vis init failed");
+    PostMessageA(player_, kVisEndedMessage, generation_, 0);
+    return;
+  }
+  log_("vis started");
+  LARGE_INTEGER freq, now;
+  QueryPerformanceFrequency(&freq);
+  QueryPerformanceCounter(&now);
+  const LONGLONG period = freq.QuadPart / kVisFramesPerSecond;
+  LONGLONG due = now.QuadPart;
+  bool module_quit = false;
+  while (!stop_requested_ && !module_quit) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        module_quit = true;
+        break;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    if (module_quit || stop_requested_) break;
+    QueryPerformanceCounter(&now);
+    if (now.QuadPart >= due) {
+      fill_module_data(left.data(), right.data());
+      module_->render(module_);
+      due += period;
+      // Behind by more than a frame (a slow machine): drop the lost frames instead of rendering
+      // them in a burst, so the rate stays steady.
+      QueryPerformanceCounter(&now);
+      if (now.QuadPart > due + period) due = now.QuadPart + period;
+      continue;
+    }
+    const DWORD wait_ms = static_cast<DWORD>((due - now.QuadPart) * 1000 / freq.QuadPart);
+    MsgWaitForMultipleObjects(1, &stop_event_, FALSE, wait_ms, QS_ALLINPUT);
+  }
+  module_->quit(module_);
+  log_(module_quit ? "vis ended by the plug-in" : "vis stopped");
+  PostMessageA(player_, kVisEndedMessage, generation_, 0);
+}
+
+void VisHost::finish_thread() {
+  // Messages handled while waiting may include this host's own "ended" notice: the wait is not
+  // entered twice.
+  if (!thread_ || finishing_) return;
+  finishing_ = true;
+  HANDLE thread = thread_;
+  // The module's quit may talk to the player window (this thread): keep handling messages.
+  bool quit_seen = false;
+  int quit_code = 0;
+  for (;;) {
+    const DWORD woke = MsgWaitForMultipleObjects(1, &thread, FALSE, 50, QS_ALLINPUT);
+    if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED) break;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        quit_seen = true;
+        quit_code = static_cast<int>(msg.wParam);
+        continue;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+  if (quit_seen) PostQuitMessage(quit_code);
+  CloseHandle(thread);
+  thread_ = nullptr;
+  finishing_ = false;
+}
+
+void VisHost::stop() {
+  if (!thread_ || finishing_) return;
+  stop_requested_ = true;
+  SetEvent(stop_event_);
+  finish_thread();
+  unload();
+}
+
+void VisHost::config() {
+  if (!module_) {
+    std::string error;
+    if (!load(path_, index_, error)) {
+      log_(error);
+      return;
+    }
+  }
+  if (module_->config) module_->config(module_);
+}
+
+void VisHost::on_thread_ended(WPARAM generation) {
+  if (!thread_ || finishing_ || generation != generation_) return;  // a thread stopped already
+  finish_thread();
+  unload();
+}
