@@ -14,7 +14,7 @@ namespace {
 using wine_test::FakePlayer;
 using wine_test::ScratchDir;
 
-constexpr DWORD kLongWait = 120000;  // generous: 32-bit code may run emulated
+constexpr DWORD kLongWait = wine_test::kPatienceMs;  // 32-bit code may run emulated
 
 template <class F>
 bool eventually(F done, DWORD timeout_ms = kLongWait) {

@@ -17,7 +17,7 @@ namespace {
 using wine_test::FakePlayer;
 using wine_test::ScratchDir;
 
-constexpr DWORD kLongWait = 120000;  // generous: 32-bit code may run emulated
+constexpr DWORD kLongWait = wine_test::kPatienceMs;  // 32-bit code may run emulated
 
 // Polls `done` until it holds or the wait runs out.
 template <class F>
