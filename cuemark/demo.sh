@@ -21,7 +21,7 @@ cp Plugins/cuemark.exe "$work/Plugins/"
 printf '%s\r\n' "Morning light across the water" "Every note a little brighter" "" \
   "Hold the line and sing it slower" "Till the echo answers back" "" "Oh, the chorus comes around" \
   "Every voice a little louder" >"$work/song.TXT"
-printf '%s\n' "40000 quit" >"$work/script.txt"
+printf '%s\n' "120000 quit" >"$work/script.txt"
 
 wine "$work/Winamp.exe" play --clock silent --title path --script "$work/script.txt" --log "$work/log.txt" \
   "$work/song.wav" >"$work/player.txt" 2>&1 &
