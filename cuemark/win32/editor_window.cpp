@@ -1,0 +1,702 @@
+// The tag editor's window: menus with shortcuts, status bar, header strip with the line editor,
+// and the aqua lyrics list. The rows live in a LyricsDocument; the list box mirrors it.
+#include <windows.h>
+#include <commctrl.h>
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/lyrics_text.h"
+#include "cuemark/editor_texts.h"
+#include "cuemark/lyrics_document.h"
+#include "cuemark/player_link.h"
+#include "player_api/player_messages.h"
+#include "resource.h"
+#include "common/path_util.h"
+#include "win32common/entry_guard.h"
+#include "win32common/gdi.h"
+#include "win32common/ini_settings.h"
+#include "win32common/lookup_win32.h"
+#include "win32common/module_path.h"
+#include "win32common/wide_text.h"
+
+namespace {
+
+constexpr int kFormWidth = 577;
+constexpr int kFormHeight = 455;
+constexpr int kHeaderHeight = 25;
+constexpr int kItemHeight = 16;
+constexpr int kTitleBytes = 1023;
+constexpr int kPlayerWaits = 17;
+constexpr DWORD kPlayerWaitMs = 250;
+constexpr COLORREF kAqua = RGB(0, 255, 255);
+constexpr COLORREF kGrey = RGB(128, 128, 128);
+
+struct Editor {
+  HINSTANCE instance = nullptr;
+  HWND application = nullptr;  // the task bar's window, titled with the application title
+  HWND form = nullptr;
+  HWND status = nullptr;
+  HWND header = nullptr;
+  HWND line_editor = nullptr;
+  HWND list = nullptr;
+  HWND last_focus = nullptr;  // the child that had the focus when the form was deactivated
+  HMENU menu = nullptr;
+  HACCEL accelerators = nullptr;
+  WNDPROC list_proc = nullptr;
+  WNDPROC editor_proc = nullptr;
+  GdiObject<HFONT> font;
+  GdiObject<HBRUSH> aqua;
+  bool chinese = false;
+  int width_difference = 0;
+  bool list_focused = false;
+  bool editor_focused = false;
+  LyricsDocument document;
+  std::string document_path;
+  std::string open_dialog_name;  // the open dialog's file name
+  TimeTagger tagger;
+};
+
+Editor g_editor;
+
+const EditorTexts& texts() { return editor_texts(g_editor.chinese); }
+
+std::wstring form_caption() { return widen_utf8(texts().caption); }
+
+int message_box(const std::wstring& text, const std::wstring& caption, UINT flags = MB_OK) {
+  return MessageBoxW(g_editor.form, text.c_str(), caption.c_str(), flags);
+}
+
+void set_status(const std::wstring& text) {
+  SendMessageW(g_editor.status, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+// ---- list and document ------------------------------------------------------------------
+
+int list_selection() { return static_cast<int>(SendMessageA(g_editor.list, LB_GETCURSEL, 0, 0)); }
+
+void take_selection() { g_editor.document.select(list_selection()); }
+
+void show_selection() {
+  SendMessageA(g_editor.list, LB_SETCURSEL, static_cast<WPARAM>(g_editor.document.selected()), 0);
+}
+
+void refresh_row(int row) {
+  const std::vector<std::string>& rows = g_editor.document.rows();
+  if (row < 0 || row >= static_cast<int>(rows.size())) return;
+  SendMessageA(g_editor.list, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
+  SendMessageA(g_editor.list, LB_INSERTSTRING, static_cast<WPARAM>(row),
+               reinterpret_cast<LPARAM>(rows[static_cast<size_t>(row)].c_str()));
+}
+
+void refresh_list() {
+  const LRESULT top = SendMessageA(g_editor.list, LB_GETTOPINDEX, 0, 0);
+  SendMessageA(g_editor.list, WM_SETREDRAW, FALSE, 0);
+  SendMessageA(g_editor.list, LB_RESETCONTENT, 0, 0);
+  for (const std::string& row : g_editor.document.rows())
+    SendMessageA(g_editor.list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+  SendMessageA(g_editor.list, LB_SETTOPINDEX, static_cast<WPARAM>(top), 0);
+  show_selection();
+  SendMessageA(g_editor.list, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(g_editor.list, nullptr, TRUE);
+}
+
+// The line editor shows the selected row, so that leaving it never writes another row's text.
+void editor_shows_selection() { SetWindowTextA(g_editor.line_editor, g_editor.document.selected_text().c_str()); }
+
+std::string editor_text() {
+  const int n = GetWindowTextLengthA(g_editor.line_editor);
+  std::string text(static_cast<size_t>(n > 0 ? n : 0) + 1, '\0');
+  const int got = GetWindowTextA(g_editor.line_editor, text.data(), static_cast<int>(text.size()));
+  text.resize(static_cast<size_t>(got > 0 ? got : 0));
+  return text;
+}
+
+// The line editor's text replaces the selected row (leaving the editor, Save, Save As).
+void commit_editor() {
+  take_selection();
+  const int row = g_editor.document.selected();
+  if (g_editor.document.replace_selected(editor_text())) {
+    refresh_row(row);
+    show_selection();
+  }
+}
+
+// ---- menus --------------------------------------------------------------------------------
+
+void enable_item(UINT id, bool on) { EnableMenuItem(g_editor.menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); }
+
+void enable_edit_and_tag(bool on) {
+  EnableMenuItem(g_editor.menu, 1, MF_BYPOSITION | (on ? MF_ENABLED : MF_GRAYED));
+  EnableMenuItem(g_editor.menu, 2, MF_BYPOSITION | (on ? MF_ENABLED : MF_GRAYED));
+  for (UINT id : {ID_EDIT_NOTEPAD, ID_EDIT_INSERT_LINE, ID_EDIT_REMOVE_LINE, ID_TAG_CLEAR_ALL, ID_TAG_ADD,
+                  ID_TAG_DELETE_FIRST})
+    enable_item(id, on);
+  DrawMenuBar(g_editor.form);
+}
+
+void enable_save(bool on) {
+  enable_item(ID_FILE_SAVE, on);
+  enable_item(ID_FILE_SAVE_AS, on);
+}
+
+HMENU build_menu() {
+  const EditorTexts& t = texts();
+  auto item = [](HMENU m, UINT id, const char* text, const wchar_t* shortcut) {
+    std::wstring label = widen_utf8(text);
+    if (shortcut) label += std::wstring(L"\t") + shortcut;
+    AppendMenuW(m, MF_STRING, id, label.c_str());
+  };
+  HMENU file = CreatePopupMenu();
+  item(file, ID_FILE_OPEN, t.item_open, L"Ctrl+O");
+  item(file, ID_FILE_LOAD_PLAYING, t.item_load_playing, L"Ctrl+L");
+  AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
+  item(file, ID_FILE_SAVE, t.item_save, L"Ctrl+S");
+  item(file, ID_FILE_SAVE_AS, t.item_save_as, nullptr);
+  AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
+  item(file, ID_FILE_EXIT, t.item_exit, nullptr);
+  HMENU edit = CreatePopupMenu();
+  item(edit, ID_EDIT_NOTEPAD, t.item_notepad, nullptr);
+  AppendMenuW(edit, MF_SEPARATOR, 0, nullptr);
+  item(edit, ID_EDIT_INSERT_LINE, t.item_insert_line, nullptr);
+  item(edit, ID_EDIT_REMOVE_LINE, t.item_remove_line, nullptr);
+  HMENU tag = CreatePopupMenu();
+  item(tag, ID_TAG_CLEAR_ALL, t.item_clear_tags, nullptr);
+  AppendMenuW(tag, MF_SEPARATOR, 0, nullptr);
+  item(tag, ID_TAG_ADD, t.item_add_tag, L"Ins");
+  item(tag, ID_TAG_DELETE_FIRST, t.item_delete_tag, L"Ctrl+Del");
+  HMENU bar = CreateMenu();
+  AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), widen_utf8(t.menu_file).c_str());
+  AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), widen_utf8(t.menu_edit).c_str());
+  AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(tag), widen_utf8(t.menu_tag).c_str());
+  AppendMenuW(bar, MF_STRING, ID_ABOUT, widen_utf8(t.menu_about).c_str());
+  return bar;
+}
+
+HACCEL build_accelerators() {
+  ACCEL keys[] = {
+      {FCONTROL | FVIRTKEY, 'O', ID_FILE_OPEN},       {FCONTROL | FVIRTKEY, 'L', ID_FILE_LOAD_PLAYING},
+      {FCONTROL | FVIRTKEY, 'S', ID_FILE_SAVE},       {FVIRTKEY, VK_INSERT, ID_TAG_ADD},
+      {FCONTROL | FVIRTKEY, VK_DELETE, ID_TAG_DELETE_FIRST},
+  };
+  return CreateAcceleratorTableA(keys, static_cast<int>(sizeof keys / sizeof keys[0]));
+}
+
+// ---- file dialogs -------------------------------------------------------------------------
+
+std::string dialog_filter(const char* pairs) {
+  std::string filter = pairs;
+  for (char& c : filter)
+    if (c == '|') c = '\0';
+  filter.push_back('\0');
+  filter.push_back('\0');
+  return filter;
+}
+
+bool run_file_dialog(bool save, const char* filter_pairs, const char* title, std::string& path) {
+  const std::string filter = dialog_filter(filter_pairs);
+  std::vector<char> name(4096, '\0');
+  lstrcpynA(name.data(), path.c_str(), static_cast<int>(name.size()));
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = g_editor.form;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.lpstrFile = name.data();
+  ofn.nMaxFile = static_cast<DWORD>(name.size());
+  ofn.lpstrTitle = title;
+  ofn.Flags = OFN_HIDEREADONLY | (save ? OFN_OVERWRITEPROMPT : 0);
+  const BOOL ok = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+  if (!ok) return false;
+  path = name.data();
+  return true;
+}
+
+std::string current_folder() {
+  char folder[MAX_PATH * 2] = {};
+  GetCurrentDirectoryA(sizeof folder, folder);
+  return folder;
+}
+
+// ---- commands -----------------------------------------------------------------------------
+
+void open_lyrics_document(const std::string& path) {
+  enable_save(false);
+  g_editor.document.clear();
+  SendMessageA(g_editor.list, LB_RESETCONTENT, 0, 0);
+  SetWindowTextA(g_editor.line_editor, "");
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    g_editor.open_dialog_name = path;
+    g_editor.document.show_single_row(utf8_to_ansi(narrow_utf8(format_with_path(texts().cannot_open_row, path))));
+    refresh_list();
+    return;
+  }
+  g_editor.document.load(file);
+  std::fclose(file);
+  refresh_list();
+  enable_save(true);
+  SetFocus(g_editor.list);
+}
+
+void command_open() {
+  std::string path = g_editor.open_dialog_name;
+  if (!run_file_dialog(false, kOpenFilter, nullptr, path)) return;
+  g_editor.open_dialog_name = path;
+  g_editor.document_path = path;
+  open_lyrics_document(path);
+}
+
+HWND find_player_window() { return FindWindowA(kPlayerWindowClass, nullptr); }
+
+std::string own_folder() { return folder_with_backslash(module_file_name(nullptr)); }
+
+void command_load_playing_song() {
+  HWND player = find_player_window();
+  const std::string folder = current_folder();
+  if (!player) {
+    std::string song;
+    if (run_file_dialog(false, kPlayFileFilter, kPlayFileTitle, song)) {
+      ShellExecuteA(GetDesktopWindow(), "open", song.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+      for (int i = 0; i < kPlayerWaits && !player; ++i) {
+        Sleep(kPlayerWaitMs);
+        player = find_player_window();
+      }
+    }
+  }
+  SetCurrentDirectoryA(folder.c_str());
+  player = find_player_window();
+  if (!player) {
+    message_box(widen_utf8(texts().no_player), form_caption());
+    return;
+  }
+  const std::string title = player_title(player, kTitleBytes);
+  const std::string own = own_folder();
+  IniSettings ini(editor_settings_path(own, GetFileAttributesA((own + "plugin.ini").c_str()) != INVALID_FILE_ATTRIBUTES));
+  const LookupSettings settings = read_editor_lookup_settings(ini);
+  PlayerWindowLookup link(player);
+  Win32LookupFiles files;
+  const std::optional<std::string> path = playing_lyrics_path(title, own, settings, link, files);
+  if (!path) {
+    message_box(widen_utf8(texts().lookup_failed), widen_ansi(title));
+    return;
+  }
+  g_editor.document_path = *path;
+  open_lyrics_document(*path);
+}
+
+void save_rows() {
+  if (g_editor.document.rows().empty()) return;
+  const std::string& path = g_editor.document_path;
+  if (write_lyrics_file(path, g_editor.document.rows())) {
+    set_status(format_with_path(texts().saved, path));
+  } else {
+    message_box(format_with_path(texts().save_failed, path), widen_utf8(texts().save_caption));
+  }
+}
+
+void command_save() {
+  commit_editor();
+  save_rows();
+}
+
+void command_save_as() {
+  commit_editor();
+  const std::string folder = current_folder();
+  if (!g_editor.document.rows().empty()) {
+    std::string path = g_editor.document_path;
+    if (run_file_dialog(true, kSaveFilter, nullptr, path)) {
+      g_editor.document_path = path;
+      save_rows();
+    }
+  }
+  SetCurrentDirectoryA(folder.c_str());
+}
+
+bool last_write_time(const std::string& path, FILETIME& time) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  time = data.ftLastWriteTime;
+  return true;
+}
+
+ExecFailure exec_failure(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return ExecFailure::not_found;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return ExecFailure::no_memory;
+    case ERROR_INVALID_PARAMETER: return ExecFailure::invalid_argument;
+    case ERROR_FILENAME_EXCED_RANGE: return ExecFailure::too_long;
+    case ERROR_BAD_EXE_FORMAT: return ExecFailure::bad_format;
+    default: return ExecFailure::other;
+  }
+}
+
+// Waits for the process while the window keeps painting; the window takes no input meanwhile.
+void wait_for(HANDLE process) {
+  EnableWindow(g_editor.form, FALSE);
+  for (;;) {
+    const DWORD r = MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_ALLINPUT);
+    if (r != WAIT_OBJECT_0 + 1) break;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        EnableWindow(g_editor.form, TRUE);
+        return;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  EnableWindow(g_editor.form, TRUE);
+  SetForegroundWindow(g_editor.form);
+}
+
+void command_open_with_notepad() {
+  const std::string& path = g_editor.document_path;
+  FILETIME before{};
+  const bool had_time = last_write_time(path, before);
+  std::string command = notepad_command_line(path);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    const char* text = exec_failure_text(texts(), exec_failure(GetLastError()));
+    if (text) message_box(widen_utf8(text), widen_utf8(texts().exec_caption));
+    return;
+  }
+  CloseHandle(pi.hThread);
+  wait_for(pi.hProcess);
+  CloseHandle(pi.hProcess);
+  FILETIME after{};
+  if (had_time && last_write_time(path, after) && CompareFileTime(&before, &after) != 0)
+    message_box(widen_utf8(texts().modified), form_caption());
+}
+
+void command_insert_line() {
+  take_selection();
+  g_editor.document.insert_line();
+  const int row = g_editor.document.selected();
+  SendMessageA(g_editor.list, LB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(""));
+  show_selection();
+  SetWindowTextA(g_editor.line_editor, "");
+  SetFocus(g_editor.line_editor);
+}
+
+void command_remove_line() {
+  take_selection();
+  const int row = g_editor.document.selected();
+  if (!g_editor.document.remove_current_line()) return;
+  SendMessageA(g_editor.list, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
+  show_selection();
+  editor_shows_selection();
+}
+
+void command_clear_all_tags() {
+  take_selection();
+  g_editor.document.clear_all_tags();
+  refresh_list();
+  set_status(widen_utf8(texts().tags_cleared));
+  editor_shows_selection();
+}
+
+class WindowTagPlayer : public TagPlayer {
+ public:
+  bool present() override {
+    player_ = find_player_window();
+    return player_ != nullptr;
+  }
+  int output_time_ms() override {
+    return static_cast<int>(SendMessageA(player_, WM_USER, 0, kIpcGetOutputTime));
+  }
+
+ private:
+  HWND player_ = nullptr;
+};
+
+void command_add_time_tag() {
+  take_selection();
+  const int row = g_editor.document.selected();
+  WindowTagPlayer player;
+  switch (g_editor.tagger.time_tag_now(player, g_editor.document)) {
+    case TagResult::no_player:
+      message_box(widen_utf8(texts().no_player), form_caption());
+      return;
+    case TagResult::not_playing:
+      message_box(widen_utf8(texts().not_playing), form_caption());
+      return;
+    case TagResult::tagged:
+      refresh_row(row);
+      show_selection();
+      set_status(widen_utf8(texts().tag_added));
+      editor_shows_selection();
+      return;
+    default:
+      return;
+  }
+}
+
+void command_delete_first_tag() {
+  take_selection();
+  const int row = g_editor.document.selected();
+  if (!g_editor.document.delete_first_tag()) return;
+  refresh_row(row);
+  show_selection();
+  set_status(widen_utf8(texts().tag_deleted));
+  editor_shows_selection();
+}
+
+void command_about() { message_box(widen_utf8(texts().about_text), widen_utf8(texts().about_caption)); }
+
+void run_command(int id) {
+  switch (id) {
+    case ID_FILE_OPEN: command_open(); break;
+    case ID_FILE_LOAD_PLAYING: command_load_playing_song(); break;
+    case ID_FILE_SAVE: command_save(); break;
+    case ID_FILE_SAVE_AS: command_save_as(); break;
+    case ID_FILE_EXIT: DestroyWindow(g_editor.form); break;
+    case ID_EDIT_NOTEPAD: command_open_with_notepad(); break;
+    case ID_EDIT_INSERT_LINE: command_insert_line(); break;
+    case ID_EDIT_REMOVE_LINE: command_remove_line(); break;
+    case ID_TAG_CLEAR_ALL: command_clear_all_tags(); break;
+    case ID_TAG_ADD: command_add_time_tag(); break;
+    case ID_TAG_DELETE_FIRST: command_delete_first_tag(); break;
+    case ID_ABOUT: command_about(); break;
+    default: break;
+  }
+}
+
+// ---- window procedures --------------------------------------------------------------------
+
+// What reaches the top is shown, as the application's standard exception box would.
+template <class F>
+LRESULT shown_on_failure(LRESULT fallback, F&& body) {
+  LRESULT result = fallback;
+  std::string why;
+  if (!guarded([&] { result = body(); }, &why)) {
+    MessageBoxW(g_editor.form, widen_utf8(why).c_str(), widen_utf8(kApplicationTitle).c_str(), MB_OK | MB_ICONERROR);
+  }
+  return result;
+}
+
+LRESULT CALLBACK list_proc(HWND list, UINT msg, WPARAM wparam, LPARAM lparam) {
+  return shown_on_failure(0, [&]() -> LRESULT {
+    if (msg == WM_CHAR && wparam == ' ') {
+      run_command(ID_TAG_ADD);
+      return 0;
+    }
+    if (msg == WM_KEYDOWN && wparam == VK_DELETE) {
+      run_command(ID_TAG_DELETE_FIRST);
+      return 0;
+    }
+    const LRESULT r = CallWindowProcA(g_editor.list_proc, list, msg, wparam, lparam);
+    if (msg == WM_KEYUP) {
+      take_selection();
+      editor_shows_selection();
+    }
+    return r;
+  });
+}
+
+LRESULT CALLBACK line_editor_proc(HWND edit, UINT msg, WPARAM wparam, LPARAM lparam) {
+  return shown_on_failure(0, [&]() -> LRESULT {
+    if (msg == WM_CHAR && wparam == VK_RETURN) {
+      SetFocus(g_editor.list);  // leaving the editor puts its text into the row
+      return 0;
+    }
+    return CallWindowProcA(g_editor.editor_proc, edit, msg, wparam, lparam);
+  });
+}
+
+void layout() {
+  RECT client{};
+  GetClientRect(g_editor.form, &client);
+  SendMessageA(g_editor.status, WM_SIZE, 0, 0);
+  RECT status{};
+  GetWindowRect(g_editor.status, &status);
+  const int status_height = status.bottom - status.top;
+  RECT form{};
+  GetWindowRect(g_editor.form, &form);
+  const int editor_width = (form.right - form.left) - g_editor.width_difference;
+  MoveWindow(g_editor.header, 0, 0, client.right, kHeaderHeight, TRUE);
+  MoveWindow(g_editor.line_editor, 2, 2, editor_width > 4 ? editor_width - 4 : 0, kHeaderHeight - 4, TRUE);
+  MoveWindow(g_editor.list, 0, kHeaderHeight, client.right, client.bottom - kHeaderHeight - status_height, TRUE);
+}
+
+void create_children(HWND form) {
+  g_editor.status = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
+                                    form, reinterpret_cast<HMENU>(IDC_STATUS), g_editor.instance, nullptr);
+  int parts[] = {-1};
+  SendMessageW(g_editor.status, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(parts));
+  g_editor.header = CreateWindowExW(0, WC_HEADERW, L"", WS_CHILD | WS_VISIBLE | HDS_HORZ, 0, 0, 0, kHeaderHeight,
+                                    form, reinterpret_cast<HMENU>(IDC_HEADER), g_editor.instance, nullptr);
+  g_editor.line_editor = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
+                                         0, 0, 0, 0, form, reinterpret_cast<HMENU>(IDC_LINE_EDITOR),
+                                         g_editor.instance, nullptr);
+  g_editor.list = CreateWindowExA(WS_EX_CLIENTEDGE, "LISTBOX", "",
+                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+                                  0, 0, 0, 0, form, reinterpret_cast<HMENU>(IDC_LYRICS_LIST), g_editor.instance,
+                                  nullptr);
+  for (HWND child : {g_editor.status, g_editor.line_editor, g_editor.list})
+    SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(g_editor.font.get()), FALSE);
+  SendMessageA(g_editor.list, LB_SETITEMHEIGHT, 0, kItemHeight);
+  g_editor.list_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(g_editor.list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(list_proc)));
+  g_editor.editor_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(g_editor.line_editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(line_editor_proc)));
+}
+
+void on_create(HWND form) {
+  g_editor.form = form;
+  g_editor.chinese = traditional_chinese_system();
+  // Big5 where the system reads Big5; elsewhere a Big5 request may pick a font without the
+  // system's own letters.
+  const BYTE charset = g_editor.chinese ? CHINESEBIG5_CHARSET : DEFAULT_CHARSET;
+  g_editor.font.reset(CreateFontW(-16, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS,
+                                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"System"));
+  g_editor.aqua.reset(CreateSolidBrush(kAqua));
+  g_editor.menu = build_menu();
+  SetMenu(form, g_editor.menu);
+  SetWindowTextW(form, form_caption().c_str());
+  create_children(form);
+  // The list spans the client area: the line editor keeps the form's width less the frame.
+  RECT form_rect{}, client{};
+  GetWindowRect(form, &form_rect);
+  GetClientRect(form, &client);
+  g_editor.width_difference = (form_rect.right - form_rect.left) - client.right;
+  enable_edit_and_tag(false);
+  enable_save(false);
+  layout();
+}
+
+void on_command(WPARAM wparam) {
+  const int id = LOWORD(wparam);
+  const int code = HIWORD(wparam);
+  if (id == IDC_LYRICS_LIST) {
+    switch (code) {
+      case LBN_SELCHANGE:
+        take_selection();
+        editor_shows_selection();
+        set_status(widen_utf8(texts().editing));
+        break;
+      case LBN_SETFOCUS:
+        g_editor.list_focused = true;
+        enable_edit_and_tag(true);
+        InvalidateRect(g_editor.list, nullptr, TRUE);
+        break;
+      case LBN_KILLFOCUS:
+        g_editor.list_focused = false;
+        enable_edit_and_tag(false);
+        InvalidateRect(g_editor.list, nullptr, TRUE);
+        break;
+      default: break;
+    }
+    return;
+  }
+  if (id == IDC_LINE_EDITOR) {
+    if (code == EN_SETFOCUS) {
+      g_editor.editor_focused = true;
+      InvalidateRect(g_editor.line_editor, nullptr, TRUE);
+    } else if (code == EN_KILLFOCUS) {
+      g_editor.editor_focused = false;
+      InvalidateRect(g_editor.line_editor, nullptr, TRUE);
+      commit_editor();
+    }
+    return;
+  }
+  run_command(id);
+}
+
+LRESULT handle_form_message(HWND form, UINT msg, WPARAM wparam, LPARAM lparam) {
+  switch (msg) {
+    case WM_CREATE:
+      on_create(form);
+      return 0;
+    case WM_SIZE:
+      if (g_editor.list) layout();
+      return 0;
+    case WM_COMMAND:
+      on_command(wparam);
+      return 0;
+    case WM_CTLCOLORLISTBOX: {
+      HDC dc = reinterpret_cast<HDC>(wparam);
+      SetTextColor(dc, g_editor.list_focused ? RGB(0, 0, 0) : kGrey);
+      SetBkColor(dc, kAqua);
+      return reinterpret_cast<LRESULT>(g_editor.aqua.get());
+    }
+    case WM_CTLCOLOREDIT: {
+      HDC dc = reinterpret_cast<HDC>(wparam);
+      SetTextColor(dc, g_editor.editor_focused ? RGB(0, 0, 0) : kGrey);
+      SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(form, focus)) g_editor.last_focus = focus;
+      }
+      return DefWindowProcW(form, msg, wparam, lparam);
+    case WM_SETFOCUS:
+      SetFocus(g_editor.last_focus && IsWindow(g_editor.last_focus) ? g_editor.last_focus : g_editor.list);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(form, msg, wparam, lparam);
+  }
+}
+
+LRESULT CALLBACK form_proc(HWND form, UINT msg, WPARAM wparam, LPARAM lparam) {
+  return shown_on_failure(0, [&] { return handle_form_message(form, msg, wparam, lparam); });
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+  g_editor.instance = instance;
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES};
+  InitCommonControlsEx(&icc);
+
+  WNDCLASSW app{};
+  app.lpfnWndProc = DefWindowProcW;
+  app.hInstance = instance;
+  app.lpszClassName = L"" CUEMARK_APPLICATION_CLASS;
+  RegisterClassW(&app);
+  const int screen_w = GetSystemMetrics(SM_CXSCREEN);
+  const int screen_h = GetSystemMetrics(SM_CYSCREEN);
+  // The task bar's entry carries the application title; the form is owned by this window.
+  g_editor.application = CreateWindowExW(0, app.lpszClassName, widen_utf8(kApplicationTitle).c_str(),
+                                         WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE,
+                                         screen_w / 2, screen_h / 2, 0, 0, nullptr, nullptr, instance, nullptr);
+
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = form_proc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = L"" CUEMARK_FORM_CLASS;
+  RegisterClassW(&wc);
+  HWND form = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPEDWINDOW, (screen_w - kFormWidth) / 2,
+                              (screen_h - kFormHeight) / 2, kFormWidth, kFormHeight, g_editor.application, nullptr,
+                              instance, nullptr);
+  if (!form) return 1;
+  g_editor.accelerators = build_accelerators();
+  ShowWindow(form, show == SW_HIDE ? SW_SHOWNORMAL : show);
+  UpdateWindow(form);
+  SetFocus(g_editor.list);
+
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (TranslateAcceleratorW(form, g_editor.accelerators, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  DestroyAcceleratorTable(g_editor.accelerators);
+  DestroyWindow(g_editor.application);
+  return static_cast<int>(msg.wParam);
+}

@@ -1,0 +1,148 @@
+#include "fake_player.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace wine_test {
+
+namespace {
+constexpr const char* kClass = "Winamp v1.x";
+}
+
+FakePlayer::FakePlayer() {
+  ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  thread_ = CreateThread(nullptr, 0, thread_main, this, 0, nullptr);
+  WaitForSingleObject(ready_, 120000);
+}
+
+FakePlayer::~FakePlayer() {
+  if (window_) PostMessageA(window_, WM_CLOSE, 0, 0);
+  if (thread_) {
+    WaitForSingleObject(thread_, 120000);
+    CloseHandle(thread_);
+  }
+  CloseHandle(ready_);
+}
+
+DWORD WINAPI FakePlayer::thread_main(void* param) {
+  auto* self = static_cast<FakePlayer*>(param);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = window_proc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = kClass;
+  RegisterClassA(&wc);
+  self->window_ = CreateWindowExA(0, kClass, "Winamp", WS_OVERLAPPEDWINDOW, 0, 0, 275, 116, nullptr, nullptr,
+                                  wc.hInstance, self);
+  SetEvent(self->ready_);
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  UnregisterClassA(kClass, wc.hInstance);
+  return 0;
+}
+
+LRESULT CALLBACK FakePlayer::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCTA*>(lparam);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<FakePlayer*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  return self ? self->handle(hwnd, msg, wparam, lparam) : DefWindowProcA(hwnd, msg, wparam, lparam);
+}
+
+LRESULT FakePlayer::handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  switch (msg) {
+    case WM_GETTEXT: {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (wparam == 0) return 0;
+      const size_t n = title_.size() < wparam - 1 ? title_.size() : wparam - 1;
+      memcpy(reinterpret_cast<char*>(lparam), title_.data(), n);
+      reinterpret_cast<char*>(lparam)[n] = '\0';
+      return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH: {
+      std::lock_guard<std::mutex> hold(lock_);
+      return static_cast<LRESULT>(title_.size());
+    }
+    case WM_KEYDOWN: {
+      std::lock_guard<std::mutex> hold(lock_);
+      keys_down_.push_back(wparam);
+      return 0;
+    }
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    case WM_USER: {
+      std::lock_guard<std::mutex> hold(lock_);
+      switch (lparam) {
+        case 0: return version_;
+        case 104: return position_ms_ >= 0 ? 1 : 0;
+        case 105: return wparam == 0 ? position_ms_ : 240;
+        case 106:
+          last_jump_ms_ = static_cast<int>(wparam);
+          position_ms_ = static_cast<int>(wparam);
+          ++jumps_;
+          return 0;
+        case 120: {
+          ++playlist_requests_;
+          if (!playlist_path_.empty()) {
+            if (std::FILE* f = std::fopen(playlist_path_.c_str(), "wb")) {
+              for (const std::string& line : playlist_) std::fprintf(f, "%s\r\n", line.c_str());
+              std::fclose(f);
+            }
+          }
+          return current_entry_;
+        }
+        default: return 0;
+      }
+    }
+    default:
+      return DefWindowProcA(hwnd, msg, wparam, lparam);
+  }
+}
+
+void FakePlayer::set_title(const std::string& title) {
+  std::lock_guard<std::mutex> hold(lock_);
+  title_ = title;
+}
+
+void FakePlayer::set_position_ms(int ms) {
+  std::lock_guard<std::mutex> hold(lock_);
+  position_ms_ = ms;
+}
+
+void FakePlayer::set_version(int version) {
+  std::lock_guard<std::mutex> hold(lock_);
+  version_ = version;
+}
+
+void FakePlayer::set_playlist(const std::string& path, const std::vector<std::string>& lines, int current) {
+  std::lock_guard<std::mutex> hold(lock_);
+  playlist_path_ = path;
+  playlist_ = lines;
+  current_entry_ = current;
+}
+
+int FakePlayer::last_jump_ms() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return last_jump_ms_;
+}
+
+int FakePlayer::jump_count() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return jumps_;
+}
+
+int FakePlayer::playlist_requests() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return playlist_requests_;
+}
+
+std::vector<WPARAM> FakePlayer::keys_down() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return keys_down_;
+}
+
+}  // namespace wine_test

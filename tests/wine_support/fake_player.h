@@ -1,0 +1,57 @@
+#pragma once
+// A scripted player for the Wine tests of the lyrics programs: a window of class "Winamp v1.x"
+// on its own thread that answers the player's messages from values the test sets (title,
+// playback position, version, playlist) and records what it is asked to do (jumps, playlist
+// writes, keys).
+#include <windows.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace wine_test {
+
+class FakePlayer {
+ public:
+  FakePlayer();
+  ~FakePlayer();
+  FakePlayer(const FakePlayer&) = delete;
+  FakePlayer& operator=(const FakePlayer&) = delete;
+
+  HWND window() const { return window_; }
+
+  void set_title(const std::string& title);
+  void set_position_ms(int ms);  // -1: stopped
+  void set_version(int version);
+  // Written (CR LF lines) to `path` when the player is asked to write its playlist; the answer
+  // is `current`.
+  void set_playlist(const std::string& path, const std::vector<std::string>& lines, int current);
+
+  int last_jump_ms() const;
+  int jump_count() const;
+  int playlist_requests() const;
+  std::vector<WPARAM> keys_down() const;
+
+ private:
+  static DWORD WINAPI thread_main(void* self);
+  static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+  LRESULT handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+
+  mutable std::mutex lock_;
+  std::string title_ = "Winamp [Stopped]";
+  int position_ms_ = -1;
+  int version_ = 0x2081;
+  std::string playlist_path_;
+  std::vector<std::string> playlist_;
+  int current_entry_ = 0;
+  int last_jump_ms_ = -1;
+  int jumps_ = 0;
+  int playlist_requests_ = 0;
+  std::vector<WPARAM> keys_down_;
+
+  HANDLE thread_ = nullptr;
+  HANDLE ready_ = nullptr;
+  HWND window_ = nullptr;
+};
+
+}  // namespace wine_test

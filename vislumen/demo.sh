@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Demo step of ./run demo: the stand-in plays the demo clip with vis_lumen as its visualization;
+# the clip has a tagged lyrics file beside it, and a screenshot of the lyrics window with the
+# line being sung highlighted goes to dist/demo/vislumen.png (a copy is kept in docs/).
+set -euo pipefail
+cd "$DIST"
+work=$(mktemp -d)
+player_pid=""
+cleanup() {
+  [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$work/Plugins"
+wine tools/standin.exe democlip "$work/song.wav" 40 >/dev/null
+cp tools/standin.exe "$work/Winamp.exe"
+cp Plugins/vis_lumen.dll "$work/Plugins/"
+# A fixed place and size for the picture (no centring, no automatic resizing).
+printf '[Zovede Duzuvirar]\r\nScreen_x=460\r\nScreen_y=200\r\nClient_width=360\r\nClient_height=250\r\nCenterWindow=00\r\nAutoResize=0\r\n' \
+  >"$work/Plugins/plugin.ini"
+printf '%s\r\n' "[ti:Demo clip]" "" "[00:00]Morning light across the water" "[00:02]Every note a little brighter" \
+  "[00:04]Hold the line and sing it slower" "[00:06]Till the echo answers back" "" \
+  "[00:08][00:20]Oh, the chorus comes around" "[00:10][00:22]Every voice a little louder" \
+  "[00:12][00:24]Count the seconds, count them down" "" "[00:14]Evening falls across the water" \
+  "[00:16]Every light a little farther" "[00:18]Keep the time and let it wander" >"$work/song.TXT"
+printf '%s\n' "90000 quit" >"$work/script.txt"
+
+# The title shows the song's full path, from which the plug-in derives the lyrics file.
+wine "$work/Winamp.exe" play --clock silent --title path --vis "$work/Plugins/vis_lumen.dll" \
+  --script "$work/script.txt" --log "$work/log.txt" "$work/song.wav" >"$work/out.txt" 2>&1 &
+player_pid=$!
+
+for _ in $(seq 1 600); do
+  grep -q '^play 1 ' "$work/log.txt" 2>/dev/null && break
+  sleep 0.5
+done
+grep -q '^play 1 ' "$work/log.txt" || { cat "$work/out.txt"; echo "vislumen demo: the player did not start" >&2; exit 1; }
+# Some seconds into the song (the plug-in starts late where Wine runs emulated), a tagged line
+# is highlighted.
+sleep 25
+# Without a window manager Wine draws no caption: the picture is the window's client area.
+import -window root -crop 370x280+455+195 +repage demo/vislumen.png
+echo "screenshot: demo/vislumen.png"
+kill "$player_pid" 2>/dev/null || true
+player_pid=""

@@ -1,0 +1,36 @@
+// The display's readers of outside data on arbitrary bytes: the ID3 tag at the end of a song
+// file, and the packed font and colour texts of the settings file.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "common/testing/fuzz_support.h"
+#include "vislumen/display_settings.h"
+#include "vislumen/id3v1.h"
+#include "vislumen/lyrics_view.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzFile file(data, size);
+  if (file.get()) {
+    const std::optional<Id3v1Tag> tag = read_id3v1(file.get());
+    if (tag) {
+      FUZZ_CHECK(size >= 128 && data[size - 128] == 'T');
+      FUZZ_CHECK(tag->title.size() <= 30 && tag->year.size() <= 4 && tag->comment.size() <= 30);
+      FUZZ_CHECK(id3_rows(tag, english_id3_labels()).size() == 6);
+    }
+  }
+  // An exact-size copy, so a read past the end of the text is caught.
+  const std::string owned(reinterpret_cast<const char*>(data), size);
+  const std::string_view text(owned.data(), owned.size());
+  UserFont f;
+  parse_font_units(text, f);
+  FUZZ_CHECK(std::abs(f.height) <= kFontSizeLimit && std::abs(f.width) <= kFontSizeLimit);
+  FUZZ_CHECK(std::abs(f.weight) <= kFontWeightLimit);
+  parse_font_style(text, f);
+  FUZZ_CHECK(f.charset >= 0 && f.charset <= 255);
+  bool h = false, v = false;
+  parse_centering(text, h, v);
+  parse_colour(text);
+  return 0;
+}

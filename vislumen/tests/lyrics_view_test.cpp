@@ -1,0 +1,245 @@
+// Rows and tag table of a lyrics file, ID3 rows, the highlighter, the double-click jump, the
+// click hold, centring and the window and font fitting arithmetic.
+#include "vislumen/lyrics_view.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include "common/lyrics_text.h"
+#include "common/testing/lyrics_fakes.h"
+
+namespace {
+
+using lyricstest::ByteStream;
+
+LyricsContent load(const std::string& bytes) {
+  ByteStream s(bytes);
+  LyricsContent content;
+  load_lyrics_content(s.get(), content);
+  return content;
+}
+
+TEST(LoadLyrics, RowsStartWithASpaceAndLoseTheirTags) {
+  const LyricsContent c = load("[ti:Song]\r\n[00:10]Second[01:00]\r\n\r\n[00:05]\r\n[-1:00]neg\n[00:07]lf");
+  const std::vector<std::string> rows = {" [ti:Song]", " Second", " ", " ", " neg", " lf"};
+  EXPECT_EQ(c.rows, rows);
+  ASSERT_EQ(c.tags.count(), 4);
+  const TagEntry expected[] = {{5, 3}, {7, 5}, {10, 1}, {60, 1}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(c.tags[i].second, expected[i].second) << i;
+    EXPECT_EQ(c.tags[i].row, expected[i].row) << i;
+  }
+}
+
+TEST(LoadLyrics, KeepsTheFirst255TagsInFileOrder) {
+  std::string file;
+  for (int i = 0; i < 300; ++i) file += time_tag_text(i) + "line\r\n";
+  // Written in reverse so that file order differs from time order.
+  std::vector<std::string> lines;
+  {
+    ByteStream s(file);
+    lines = read_lyrics_lines(s.get(), kDisplayLineLimit);
+  }
+  lines.pop_back();
+  std::reverse(lines.begin(), lines.end());
+  std::string reversed;
+  for (const std::string& l : lines) reversed += l + "\r\n";
+  const LyricsContent c = load(reversed);
+  ASSERT_EQ(c.tags.count(), kMaxTags);
+  // Rows 0..254 hold seconds 299 down to 45.
+  EXPECT_EQ(c.tags[0].second, 45);
+  EXPECT_EQ(c.tags[0].row, 254);
+  EXPECT_EQ(c.tags[kMaxTags - 1].second, 299);
+  EXPECT_EQ(c.tags[kMaxTags - 1].row, 0);
+  EXPECT_EQ(c.rows.size(), 301u);
+}
+
+TEST(Highlight, FollowsThePositionThroughTheExampleTags) {
+  // [00:10] on row 2, [00:05] on row 4.
+  const LyricsContent c = load("a\r\nb\r\n[00:10]c\r\nd\r\n[00:05]e\r\n");
+  for (int s = 0; s < 15; ++s) {
+    const HighlightAction a = highlight_action(c.tags, c.rows, s, -1);
+    if (s < 5) {
+      EXPECT_EQ(a.kind, HighlightAction::none) << s;
+    } else {
+      EXPECT_EQ(a.kind, HighlightAction::select) << s;
+      EXPECT_EQ(a.row, s < 10 ? 4 : 2) << s;
+    }
+  }
+  // The row already selected is left alone.
+  EXPECT_EQ(highlight_action(c.tags, c.rows, 12, 2).kind, HighlightAction::none);
+}
+
+TEST(Highlight, EmptyTaggedRowClearsTheSelection) {
+  const LyricsContent c = load("[00:01]a\r\n[00:03]\r\n");
+  EXPECT_EQ(highlight_action(c.tags, c.rows, 2, -1).row, 0);
+  const HighlightAction a = highlight_action(c.tags, c.rows, 3, 0);
+  EXPECT_EQ(a.kind, HighlightAction::clear);
+}
+
+TEST(Highlight, NothingWithoutTags) {
+  const LyricsContent c = load("a\r\nb");
+  EXPECT_EQ(highlight_action(c.tags, c.rows, 5, -1).kind, HighlightAction::none);
+}
+
+TEST(Highlight, BinarySearchFindsTheLastTagNotLater) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 200; ++round) {
+    TagTable t;
+    const int n = 1 + static_cast<int>(rng() % 40);
+    for (int i = 0; i < n; ++i) t.add(static_cast<int>(rng() % 100), i);
+    t.sort();
+    for (int s = -1; s < 110; ++s) {
+      const int e = t.search(s);
+      ASSERT_GE(e, 0);
+      ASSERT_LT(e, n);
+      if (s < t[0].second) {
+        ASSERT_EQ(e, 0);
+        continue;
+      }
+      ASSERT_LE(t[e].second, s);
+      // Either an exact hit or the last entry not later than s.
+      ASSERT_TRUE(t[e].second == s || e + 1 == n || t[e + 1].second > s) << s;
+    }
+  }
+  EXPECT_EQ(TagTable().search(3), -1);
+}
+
+TEST(Seek, DoubleClickJumpsToTheNextTagOfTheRow) {
+  const LyricsContent c = load("x\r\n[00:20][01:20]refrain\r\n[00:40]other\r\nuntagged");
+  struct Case {
+    int row, now;
+    std::optional<int> target;
+  } cases[] = {
+      {1, 30, 80}, {1, 90, 20}, {1, 0, 20}, {1, 80, 80}, {1, 20, 80}, {2, 50, 40}, {3, 5, std::nullopt},
+      {0, 5, std::nullopt},
+  };
+  for (const Case& k : cases) EXPECT_EQ(seek_second_for_row(c.tags, k.row, k.now), k.target) << k.row << "@" << k.now;
+}
+
+TEST(ClickHold, SelectedRowStaysFor64RenderCallsWithANewSecond) {
+  HighlightPacer pacer;
+  EXPECT_TRUE(pacer.on_second(0));
+  EXPECT_FALSE(pacer.on_second(0));
+  EXPECT_TRUE(pacer.on_second(1));
+  pacer.user_selected();
+  // Render calls within the same second do not count.
+  for (int i = 0; i < 10; ++i) EXPECT_FALSE(pacer.on_second(1));
+  for (int i = 0; i < kClickHold; ++i) EXPECT_FALSE(pacer.on_second(2)) << i;
+  EXPECT_TRUE(pacer.on_second(2));
+  EXPECT_FALSE(pacer.on_second(2));
+  pacer.restart();
+  EXPECT_TRUE(pacer.on_second(2));
+}
+
+TEST(Centring, HighlightedRowGoesToTheMiddle) {
+  struct Case {
+    int row, top, bottom, count, expected;
+  } cases[] = {
+      {20, 0, 10, 100, 15},  // ten rows between top and bottom: five above the highlight
+      {3, 0, 10, 100, 0},    // near the start
+      {98, 80, 90, 100, 89}, // near the end: the last row stays at the bottom
+      {5, 0, 20, 8, 0},      // fewer rows than the window holds
+      {50, 40, 51, 100, 45},
+  };
+  for (const Case& c : cases) EXPECT_EQ(centered_top(c.row, c.top, c.bottom, c.count), c.expected) << c.row;
+}
+
+TEST(Id3Rows, LabelsAndFields) {
+  Id3v1Tag tag{"Song  ", "Singer", "", "1999", "nice   "};
+  const std::vector<std::string> rows = id3_rows(tag, english_id3_labels());
+  const std::vector<std::string> expected = {"Title: Song", "Artist: Singer", "Album:", "Year: 1999",
+                                             "Comment: nice", "Lyrics unavailable"};
+  EXPECT_EQ(rows, expected);
+  EXPECT_EQ(id3_rows(std::nullopt, english_id3_labels()),
+            (std::vector<std::string>{"ID3 data unavailable", "Lyrics unavailable"}));
+  EXPECT_EQ(id3_rows(std::nullopt, chinese_id3_labels()), (std::vector<std::string>{"無 ID3 資料", "無歌詞檔"}));
+}
+
+TEST(Id3Reader, LastBytesOfTheFile) {
+  std::string tag(128, '\0');
+  tag.replace(0, 3, "TAG");
+  tag.replace(3, 5, "Title");
+  tag.replace(33, 30, std::string(30, 'A'));  // a full field has no zero byte
+  tag.replace(93, 4, "2001");
+  tag.replace(97, 7, "Comment");
+  tag[126] = 'x';  // behind a zero byte: not part of the comment
+  ByteStream s("music bytes" + tag);
+  const std::optional<Id3v1Tag> t = read_id3v1(s.get());
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->title, "Title");
+  EXPECT_EQ(t->artist, std::string(30, 'A'));
+  EXPECT_EQ(t->album, "");
+  EXPECT_EQ(t->year, "2001");
+  EXPECT_EQ(t->comment, "Comment");
+  ByteStream short_file(tag.substr(1));
+  EXPECT_FALSE(read_id3v1(short_file.get()));
+  ByteStream no_tag(std::string(200, 'T'));
+  EXPECT_FALSE(read_id3v1(no_tag.get()));
+}
+
+TEST(FitWindow, WidthFollowsTheLongestRow) {
+  const WindowBox window{100, 80, 400, 300};  // client width 384: a frame of 16
+  struct Case {
+    const char* name;
+    int content, scroll;
+    bool h, v;
+    WindowBox expected;
+  } cases[] = {
+      {"no centring", 500, 0, false, false, {100, 80, 516, 300}},
+      {"scroll bar adds its width", 500, 17, false, false, {100, 80, 533, 300}},
+      {"centred", 500, 0, true, true, {254, 234, 516, 300}},
+      {"pushed back from the right edge", 950, 0, false, false, {58, 80, 966, 300}},
+      {"never wider than the screen", 5000, 0, false, false, {0, 80, 1024, 300}},
+  };
+  for (const Case& c : cases) {
+    const WindowBox b = fit_window_box(window, 384, c.content, c.scroll, 1024, 768, c.h, c.v);
+    EXPECT_EQ(b.left, c.expected.left) << c.name;
+    EXPECT_EQ(b.top, c.expected.top) << c.name;
+    EXPECT_EQ(b.width, c.expected.width) << c.name;
+    EXPECT_EQ(b.height, c.expected.height) << c.name;
+  }
+  const WindowBox centred = centered_box(window, 1024, 768, true, false);
+  EXPECT_EQ(centred.left, 312);
+  EXPECT_EQ(centred.top, 80);
+}
+
+TEST(FitFont, PointSizeThatFitsTheWidth) {
+  // A row whose width grows by 10 pixels per point.
+  auto width_at = [](int q) { return q * 10; };
+  struct Case {
+    int method, available, point, expected;
+  } cases[] = {
+      {1, 300, 12, 30},  // method 1 always fits: 30 points fill 300 pixels exactly
+      {1, 305, 40, 30},
+      {2, 300, 12, 12},  // method 2 leaves a size that fits
+      {2, 300, 40, 30},  // and shrinks one that does not
+      {1, 5, 12, 1},     // never below one point
+      {1, -20, 12, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(fitted_point_size(c.method, c.available, c.point, width_at), c.expected) << c.method << " " << c.available;
+  // Uneven measurements: c + 1 too wide, c fits.
+  auto uneven = [](int q) { return q * 7 + (q > 20 ? 9 : 0); };
+  EXPECT_EQ(fitted_point_size(1, 150, 10, uneven), 20);
+}
+
+TEST(WindowTitle, PlayerTitleCutAfterItsLastDash) {
+  struct Case {
+    const char* player;
+    const char* shown;
+  } cases[] = {
+      {"3. Artist - Song - Winamp", "3. Artist - Song - Name"},
+      {"Winamp 2.81", "Winamp 2.81Name"},
+      {"a-", "a-Name"},
+      {"a-b", "a-bName"},
+      {"", "Name"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(display_window_title(c.player, "Name"), c.shown) << c.player;
+  EXPECT_EQ(display_window_title(std::string(600, 'x'), "Name").size(), 511u);
+}
+
+}  // namespace

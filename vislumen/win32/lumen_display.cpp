@@ -1,0 +1,464 @@
+#include "lumen_display.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "common/lyrics_lookup.h"
+#include "player_api/player_messages.h"
+#include "resource.h"
+#include "vislumen/display_texts.h"
+#include "win32common/entry_guard.h"
+#include "win32common/ini_settings.h"
+#include "win32common/lookup_win32.h"
+#include "win32common/plugin_files.h"
+#include "win32common/wide_text.h"
+
+LumenState g_lumen;
+
+namespace {
+
+constexpr int kListId = 1;
+constexpr int kTitleBytes = 511;
+
+void show_message(HWND owner, const char* utf8_text, const std::wstring& caption) {
+  MessageBoxW(owner, widen_utf8(utf8_text).c_str(), caption.c_str(), MB_OK);
+}
+
+void load_settings() {
+  IniSettings ini = settings_for(g_lumen.module);
+  load_display_settings(ini, g_lumen.screen_width, g_lumen.screen_height, g_lumen.settings);
+}
+
+void save_settings() {
+  IniSettings ini = settings_for(g_lumen.module);
+  save_display_settings(ini, g_lumen.settings);
+}
+
+int pixels_per_inch() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+
+LOGFONTA logfont_of(const UserFont& f) {
+  LOGFONTA lf{};
+  lf.lfHeight = f.height;
+  lf.lfWidth = f.width;
+  lf.lfWeight = f.weight;
+  lf.lfItalic = f.italic ? TRUE : FALSE;
+  lf.lfUnderline = f.underline ? TRUE : FALSE;
+  lf.lfStrikeOut = f.strike_out ? TRUE : FALSE;
+  lf.lfCharSet = static_cast<BYTE>(f.charset);
+  lstrcpynA(lf.lfFaceName, f.face.c_str(), LF_FACESIZE);
+  return lf;
+}
+
+void apply_list_font() {
+  if (g_lumen.settings.font.face.empty() || !g_lumen.list) return;
+  const LOGFONTA lf = logfont_of(g_lumen.settings.font);
+  GdiObject<HFONT> font(CreateFontIndirectA(&lf));
+  if (!font) return;
+  SendMessageA(g_lumen.list, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+  g_lumen.font = std::move(font);  // the previous font is deleted only after the list let go of it
+}
+
+void remake_brush() {
+  const COLORREF colour = g_lumen.settings.background ? *g_lumen.settings.background : GetSysColor(COLOR_WINDOW);
+  g_lumen.brush.reset(CreateSolidBrush(colour));
+}
+
+// Width of a row in the list box's current font plus two character cells of margin.
+int row_width(HDC dc, const std::string& row) {
+  SIZE size{};
+  GetTextExtentPoint32A(dc, row.c_str(), static_cast<int>(row.size()), &size);
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  return size.cx + 2 * tm.tmAveCharWidth;
+}
+
+HFONT list_font() { return reinterpret_cast<HFONT>(SendMessageA(g_lumen.list, WM_GETFONT, 0, 0)); }
+
+void measure_widest() {
+  g_lumen.widest_row = -1;
+  g_lumen.widest_width = 0;
+  WindowDC dc(g_lumen.list);
+  if (!dc) return;
+  Selection keep(dc, list_font());
+  for (size_t i = 0; i < g_lumen.content.rows.size(); ++i) {
+    const int w = row_width(dc, g_lumen.content.rows[i]);
+    if (w > g_lumen.widest_width) {
+      g_lumen.widest_width = w;
+      g_lumen.widest_row = static_cast<int>(i);
+    }
+  }
+}
+
+bool list_has_vertical_bar() { return (GetWindowLongA(g_lumen.list, GWL_STYLE) & WS_VSCROLL) != 0; }
+
+WindowBox window_box() {
+  RECT r{};
+  GetWindowRect(g_lumen.window, &r);
+  return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+void move_to(const WindowBox& b) { MoveWindow(g_lumen.window, b.left, b.top, b.width, b.height, TRUE); }
+
+void center_window() {
+  if (IsZoomed(g_lumen.window) || IsIconic(g_lumen.window)) return;
+  move_to(centered_box(window_box(), g_lumen.screen_width, g_lumen.screen_height,
+                       g_lumen.settings.center_horizontally, g_lumen.settings.center_vertically));
+}
+
+void fit_window_to_lines(int width) {
+  SendMessageA(g_lumen.list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(std::max(width, 0)), 0);
+  if (IsZoomed(g_lumen.window) || IsIconic(g_lumen.window)) return;
+  const DisplaySettings& s = g_lumen.settings;
+  if (s.auto_resize && width > 10) {
+    RECT client{};
+    GetClientRect(g_lumen.window, &client);
+    const int bar = list_has_vertical_bar() ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+    move_to(fit_window_box(window_box(), client.right, width, bar, g_lumen.screen_width, g_lumen.screen_height,
+                           s.center_horizontally, s.center_vertically));
+  } else if (s.center_horizontally || s.center_vertically) {
+    center_window();
+  }
+}
+
+// Width of the widest row plus one character cell in the user font at `points`.
+int widest_at(int points) {
+  if (g_lumen.widest_row < 0) return 0;
+  LOGFONTA lf = logfont_of(g_lumen.settings.font);
+  lf.lfHeight = -MulDiv(points, pixels_per_inch(), 72);
+  GdiObject<HFONT> font(CreateFontIndirectA(&lf));
+  WindowDC dc(g_lumen.list);
+  if (!dc || !font) return 0;
+  Selection keep(dc, font);
+  const std::string& row = g_lumen.content.rows[static_cast<size_t>(g_lumen.widest_row)];
+  SIZE size{};
+  GetTextExtentPoint32A(dc, row.c_str(), static_cast<int>(row.size()), &size);
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  return size.cx + tm.tmAveCharWidth;
+}
+
+void fit_font_to_width(int client_width) {
+  SendMessageA(g_lumen.list, LB_SETHORIZONTALEXTENT, 0, 0);
+  if (IsIconic(g_lumen.window)) return;
+  DisplaySettings& s = g_lumen.settings;
+  if (s.center_horizontally || s.center_vertically) center_window();
+  if (!s.auto_resize) return;
+  const int available = client_width - (list_has_vertical_bar() ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+  const int p = fitted_point_size(s.resize_method, available, s.font.point_size, widest_at);
+  if (p != g_lumen.last_fitted_size) {
+    const int height = -MulDiv(p, pixels_per_inch(), 72);
+    if (s.resize_method == 1) {
+      s.font.point_size = p;
+      s.font.height = height;
+      apply_list_font();
+    } else if (!s.font.face.empty()) {
+      UserFont copy = s.font;
+      copy.height = height;
+      const LOGFONTA lf = logfont_of(copy);
+      GdiObject<HFONT> font(CreateFontIndirectA(&lf));
+      if (font) {
+        SendMessageA(g_lumen.list, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+        g_lumen.font = std::move(font);
+      }
+    }
+  }
+  g_lumen.last_fitted_size = p;
+  save_settings();
+}
+
+void resize_for_content() {
+  const int width = std::max(g_lumen.widest_width, kMinContentWidth);
+  const DisplaySettings& s = g_lumen.settings;
+  if (s.auto_resize && s.resize_method != 0) {
+    RECT client{};
+    GetClientRect(g_lumen.window, &client);
+    fit_font_to_width(client.right);
+    g_lumen.fitted_client_width = client.right;
+    g_lumen.fitted_client_height = client.bottom;
+  } else {
+    fit_window_to_lines(width);
+  }
+}
+
+void fill_list() {
+  SendMessageA(g_lumen.list, WM_SETREDRAW, FALSE, 0);
+  SendMessageA(g_lumen.list, LB_RESETCONTENT, 0, 0);
+  for (const std::string& row : g_lumen.content.rows)
+    SendMessageA(g_lumen.list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+  SendMessageA(g_lumen.list, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(g_lumen.list, nullptr, TRUE);
+  g_lumen.pacer.restart();
+  measure_widest();
+}
+
+bool load_lyrics(const std::string& path) {
+  SendMessageA(g_lumen.list, LB_RESETCONTENT, 0, 0);
+  g_lumen.content.rows.clear();
+  g_lumen.content.tags.clear();
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  load_lyrics_content(file, g_lumen.content);
+  std::fclose(file);
+  fill_list();
+  resize_for_content();
+  return true;
+}
+
+void show_id3_data(const std::string& song_path) {
+  std::optional<Id3v1Tag> tag;
+  if (std::FILE* file = std::fopen(song_path.c_str(), "rb")) {
+    tag = read_id3v1(file);
+    std::fclose(file);
+  }
+  Id3Labels labels = english_id3_labels();
+  if (g_lumen.chinese) {
+    // The rows are ANSI bytes like the tag's own fields.
+    const Id3Labels chinese = chinese_id3_labels();
+    labels = {utf8_to_ansi(chinese.title),   utf8_to_ansi(chinese.artist),    utf8_to_ansi(chinese.album),
+              utf8_to_ansi(chinese.year),    utf8_to_ansi(chinese.comment),   utf8_to_ansi(chinese.no_lyrics),
+              utf8_to_ansi(chinese.no_id3)};
+  }
+  g_lumen.content.rows = id3_rows(tag, labels);
+  g_lumen.content.tags.clear();
+  fill_list();
+  if (!tag) g_lumen.widest_width = kMinContentWidth;
+  resize_for_content();
+}
+
+void highlight_second(int second) {
+  const int selected = static_cast<int>(SendMessageA(g_lumen.list, LB_GETCURSEL, 0, 0));
+  const HighlightAction action = highlight_action(g_lumen.content.tags, g_lumen.content.rows, second, selected);
+  if (action.kind == HighlightAction::none) return;
+  if (action.kind == HighlightAction::clear) {
+    SendMessageA(g_lumen.list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    return;
+  }
+  SendMessageA(g_lumen.list, LB_SETCURSEL, static_cast<WPARAM>(action.row), 0);
+  if (!g_lumen.settings.center_highlight) return;
+  RECT client{};
+  GetClientRect(g_lumen.list, &client);
+  const int top = static_cast<int>(SendMessageA(g_lumen.list, LB_GETTOPINDEX, 0, 0));
+  const LRESULT at = SendMessageA(g_lumen.list, LB_ITEMFROMPOINT, 0, MAKELPARAM(5, client.bottom - 3));
+  const int bottom = LOWORD(at);
+  const int count = static_cast<int>(SendMessageA(g_lumen.list, LB_GETCOUNT, 0, 0));
+  const int new_top = centered_top(action.row, top, bottom, count);
+  if (new_top != top) SendMessageA(g_lumen.list, LB_SETTOPINDEX, static_cast<WPARAM>(new_top), 0);
+}
+
+void seek_to_row(int row) {
+  HWND player = g_lumen.module->parent;
+  const int ms = static_cast<int>(SendMessageA(player, WM_USER, 0, kIpcGetOutputTime));
+  const std::optional<int> second = seek_second_for_row(g_lumen.content.tags, row, ms / 1000);
+  if (second) SendMessageA(player, WM_USER, static_cast<WPARAM>(*second * 1000), kIpcJumpToTime);
+}
+
+void on_title_change(const std::string& title) {
+  SetWindowTextA(g_lumen.window, display_window_title(title, kPluginDescription).c_str());
+  LookupSettings lookup;
+  lookup.extension = effective_extension(g_lumen.settings.ext_fname);
+  lookup.user_folder = g_lumen.settings.user_lrc_path;
+  lookup.last_path_no = g_lumen.settings.last_path_no;
+  PlayerWindowLookup player(g_lumen.module->parent);
+  Win32LookupFiles files;
+  const std::optional<LyricsLocation> found = find_lyrics_file(title, lookup, player, files);
+  if (!found) {
+    if (title.find(kStoppedTitleMark) == std::string::npos) {
+      show_message(g_lumen.module->parent, display_texts(g_lumen.chinese).lookup_failed, widen_ansi(title));
+      PostQuitMessage(0);
+    }
+    return;
+  }
+  g_lumen.song_path = found->song_path;
+  g_lumen.lyrics_path = found->lyrics_path;
+  if (g_lumen.settings.display_file_path) SetWindowTextA(g_lumen.window, g_lumen.lyrics_path.c_str());
+  if (!load_lyrics(g_lumen.lyrics_path)) show_id3_data(g_lumen.song_path);
+}
+
+void apply_settings(const DisplaySettings& edited) {
+  DisplaySettings& s = g_lumen.settings;
+  // The window's own position and size stay as the window has them.
+  const int x = s.screen_x, y = s.screen_y, w = s.client_width, h = s.client_height;
+  s = edited;
+  s.screen_x = x;
+  s.screen_y = y;
+  s.client_width = w;
+  s.client_height = h;
+  remake_brush();
+  InvalidateRect(g_lumen.list, nullptr, TRUE);
+  if (!s.font.face.empty()) {
+    apply_list_font();
+    measure_widest();
+    fit_window_to_lines(std::max(g_lumen.widest_width, kMinContentWidth));
+  }
+  save_settings();
+}
+
+LRESULT CALLBACK list_proc(HWND list, UINT msg, WPARAM wparam, LPARAM lparam) {
+  return guarded_value<LRESULT>(0, [&]() -> LRESULT {
+    // The player's keys work over the lyrics list too.
+    if ((msg == WM_KEYDOWN || msg == WM_KEYUP) && g_lumen.module)
+      PostMessageA(g_lumen.module->parent, msg, wparam, lparam);
+    return CallWindowProcA(g_lumen.list_proc, list, msg, wparam, lparam);
+  });
+}
+
+LRESULT handle_window_message(HWND window, UINT msg, WPARAM wparam, LPARAM lparam) {
+  switch (msg) {
+    case WM_CREATE:
+      remake_brush();
+      return 0;
+    case WM_DESTROY:
+      // The list box goes with its parent; nothing may use either handle afterwards.
+      g_lumen.window = nullptr;
+      g_lumen.list = nullptr;
+      PostQuitMessage(0);
+      return 0;
+    case WM_MOVE: {
+      RECT r{};
+      GetWindowRect(window, &r);
+      if (!IsIconic(window) && !IsZoomed(window)) {
+        g_lumen.settings.screen_x = r.left;
+        g_lumen.settings.screen_y = r.top;
+      }
+      return 0;
+    }
+    case WM_SIZE:
+      if (g_lumen.list) MoveWindow(g_lumen.list, 0, 0, LOWORD(lparam), HIWORD(lparam), TRUE);
+      if (wparam != SIZE_MINIMIZED) {
+        g_lumen.settings.client_width = LOWORD(lparam);
+        g_lumen.settings.client_height = HIWORD(lparam);
+      }
+      return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+      if (g_lumen.module) PostMessageA(g_lumen.module->parent, msg, wparam, lparam);
+      return 0;
+    case WM_COMMAND:
+      if (LOWORD(wparam) == kListId && HIWORD(wparam) == LBN_SELCHANGE) {
+        g_lumen.pacer.user_selected();
+      } else if (LOWORD(wparam) == kListId && HIWORD(wparam) == LBN_DBLCLK) {
+        const int row = static_cast<int>(SendMessageA(g_lumen.list, LB_GETCURSEL, 0, 0));
+        if (row >= 0) seek_to_row(row);
+      }
+      return 0;
+    case WM_CTLCOLORLISTBOX: {
+      HDC dc = reinterpret_cast<HDC>(wparam);
+      const DisplaySettings& s = g_lumen.settings;
+      SetTextColor(dc, s.text_colour ? *s.text_colour : GetSysColor(COLOR_WINDOWTEXT));
+      SetBkColor(dc, s.background ? *s.background : GetSysColor(COLOR_WINDOW));
+      return reinterpret_cast<LRESULT>(g_lumen.brush.get());
+    }
+    case kApplySettingsMessage:
+      if (lparam) apply_settings(*reinterpret_cast<const DisplaySettings*>(lparam));
+      return 0;
+    default:
+      return DefWindowProcA(window, msg, wparam, lparam);
+  }
+}
+
+LRESULT CALLBACK window_proc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam) {
+  return guarded_value<LRESULT>(0, [&] { return handle_window_message(window, msg, wparam, lparam); });
+}
+
+}  // namespace
+
+int lumen_init(WinampVisModule* module) {
+  return guarded_value(1, [&] {
+    g_lumen.module = module;
+    g_lumen.chinese = traditional_chinese_system();
+    RECT desktop{};
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    g_lumen.screen_width = desktop.right - desktop.left;
+    g_lumen.screen_height = desktop.bottom - desktop.top;
+    load_settings();
+    const HINSTANCE instance = library_of(module);
+    const std::wstring caption = widen_utf8(kMessageCaption);
+
+    WNDCLASSA wc{};
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = window_proc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_LUMEN));
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = kWindowClassName;
+    if (!RegisterClassA(&wc)) {
+      show_message(module->parent, display_texts(g_lumen.chinese).error_registering, caption);
+      return 1;
+    }
+    const DisplaySettings& s = g_lumen.settings;
+    g_lumen.window = CreateWindowExA(0, kWindowClassName, kPluginDescription, WS_OVERLAPPEDWINDOW, s.screen_x,
+                                     s.screen_y, s.client_width, s.client_height, module->parent, nullptr, instance,
+                                     nullptr);
+    if (!g_lumen.window) {
+      show_message(module->parent, display_texts(g_lumen.chinese).error_creating, caption);
+      UnregisterClassA(kWindowClassName, instance);
+      return 1;
+    }
+    SetWindowLongPtrA(g_lumen.window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(module));
+    g_lumen.list = CreateWindowExA(0, "LISTBOX", "",
+                                   WS_CHILD | WS_VSCROLL | WS_HSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY, 0, 0,
+                                   s.client_width, s.client_height - 20, g_lumen.window,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)), instance, nullptr);
+    if (g_lumen.list) {
+      g_lumen.list_proc = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtrA(g_lumen.list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(list_proc)));
+    }
+    apply_list_font();
+    RECT r{0, 0, s.client_width, s.client_height};
+    AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    SetWindowPos(g_lumen.window, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+    ShowWindow(g_lumen.window, SW_SHOWNORMAL);
+    if (g_lumen.list) ShowWindow(g_lumen.list, SW_SHOWNORMAL);
+    g_lumen.previous_title.clear();
+    g_lumen.last_fitted_size = 0;
+    return 0;
+  });
+}
+
+int lumen_render(WinampVisModule* module) {
+  guarded([&] {
+    if (!g_lumen.window || !g_lumen.list) return;
+    g_lumen.module = module;
+    const std::string title = player_title(module->parent, kTitleBytes);
+    if (title != g_lumen.previous_title) {
+      g_lumen.previous_title = title;
+      on_title_change(title);
+      return;
+    }
+    const int ms = static_cast<int>(SendMessageA(module->parent, WM_USER, 0, kIpcGetOutputTime));
+    if (ms == -1) return;
+    if (g_lumen.pacer.on_second(ms / 1000)) highlight_second(ms / 1000);
+    const DisplaySettings& s = g_lumen.settings;
+    if (s.auto_resize && s.resize_method != 0) {
+      RECT client{};
+      GetClientRect(g_lumen.window, &client);
+      if (client.right != g_lumen.fitted_client_width || client.bottom != g_lumen.fitted_client_height) {
+        g_lumen.fitted_client_width = client.right;
+        g_lumen.fitted_client_height = client.bottom;
+        fit_font_to_width(client.right);
+      }
+    }
+  });
+  return 0;
+}
+
+void lumen_quit(WinampVisModule* module) {
+  guarded([&] {
+    g_lumen.module = module;
+    save_settings();
+    if (g_lumen.list) SendMessageA(g_lumen.list, WM_SETFONT, 0, FALSE);
+    if (g_lumen.window) DestroyWindow(g_lumen.window);
+    g_lumen.list = nullptr;
+    g_lumen.window = nullptr;
+    g_lumen.font.reset();
+    g_lumen.brush.reset();
+    UnregisterClassA(kWindowClassName, library_of(module));
+  });
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Resource numbers of the lyrics display.
+#define IDD_CONFIG 101
+#define IDB_LOGO 102
+#define IDI_LUMEN 103
+
+#define IDC_LOGO 1000
+#define IDC_FILE_GROUP 1001
+#define IDC_EXT_LABEL 1002
+#define IDC_EXT 1003
+#define IDC_PATH_LABEL 1004
+#define IDC_USER_PATH 1005
+#define IDC_LAST_LABEL 1006
+#define IDC_LAST_PATH_NO 1007
+#define IDC_FONT_GROUP 1008
+#define IDC_PREVIEW 1009
+#define IDC_CHOOSE_FONT 1010
+#define IDC_BACK_COLOR 1011
+#define IDC_CENTER_HIGHLIGHT 1012
+#define IDC_CENTER_H 1013
+#define IDC_CENTER_V 1014
+#define IDC_AUTO 1015
+#define IDC_METHOD_WINDOW 1016
+#define IDC_METHOD_FIT 1017
+#define IDC_METHOD_FIT_LONG 1018
+#define IDC_DISPLAY_PATH 1019
