@@ -91,9 +91,13 @@ TEST_F(VisFixture, RunsTheModuleOnItsThreadWithTheMusicPlayingNow) {
   EXPECT_EQ(ipc(player, 1500, kIpcJumpToTime), 0);
   EXPECT_TRUE(eventually([&] { return playing_renders() >= 30; })) << tail_of(vis_log());
 
-  // Configuration runs on the player's window thread.
+  // Configuration (of the visualization and the DSP modules) runs on the player's window thread.
   PostMessageA(player, WM_COMMAND, kConfigButton, 0);
   EXPECT_TRUE(eventually([&] { return !records(vis_log(), "config").empty(); }));
+  EXPECT_TRUE(eventually([&] {
+    const auto calls = lines_of(read_file(dir.file("calls.log")));
+    return std::find(calls.begin(), calls.end(), "config") != calls.end();
+  }));
 
   // A key pressed in the plug-in's window reaches the player: C pauses.
   const HWND vis_window = wait_for_class_window("ProbeVisWnd", process.id(), kWaitMs);
