@@ -38,7 +38,8 @@ grep -q '^play 1 ' "$work/log.txt" || { cat "$work/player.txt"; echo "cuemark de
 
 (cd "$work/Plugins" && exec wine cuemark.exe) >"$work/editor.txt" 2>&1 &
 editor_pid=$!
-wine "$WIN/out/tools/tests/cuemark_demo_driver.exe" 5
+# A driver failure leaves the picture of whatever the window shows; the rest of the demo goes on.
+wine "$WIN/out/tools/tests/cuemark_demo_driver.exe" 5 || echo "cuemark demo: the editor could not be driven" >&2
 sleep 2
 # The form is centred on the 1280 x 1024 display; without a window manager Wine draws no caption.
 import -window root -crop 577x455+351+284 +repage demo/cuemark.png
