@@ -13,6 +13,9 @@ cleanup() {
 trap cleanup EXIT
 
 mkdir -p "$work/Plugins"
+# Wine sees the Unix root as drive Z:; the player is given the song's Windows path, which is what its
+# title and playlist file show.
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
 wine tools/standin.exe democlip "$work/song.wav" 40 >/dev/null
 cp tools/standin.exe "$work/Winamp.exe"
 cp Plugins/vis_lumen.dll "$work/Plugins/"
@@ -25,10 +28,11 @@ printf '%s\r\n' "[ti:Demo clip]" "" "[00:00]Morning light across the water" "[00
   "[00:12][00:24]Count the seconds, count them down" "" "[00:14]Evening falls across the water" \
   "[00:16]Every light a little farther" "[00:18]Keep the time and let it wander" >"$work/song.TXT"
 printf '%s\n' "90000 quit" >"$work/script.txt"
+: >"$work/Winamp.m3u"  # the player's playlist file, written on request; it must exist and be writable
 
 # The title shows the song's full path, from which the plug-in derives the lyrics file.
 wine "$work/Winamp.exe" play --clock silent --title path --vis "$work/Plugins/vis_lumen.dll" \
-  --script "$work/script.txt" --log "$work/log.txt" "$work/song.wav" >"$work/out.txt" 2>&1 &
+  --script "$work/script.txt" --log "$work/log.txt" "$(winpath "$work/song.wav")" >"$work/out.txt" 2>&1 &
 player_pid=$!
 
 for _ in $(seq 1 600); do
