@@ -707,14 +707,15 @@ void repaint_sheet() {
 void joke(HWND owner) {
   switch (A().random().next() % 3) {
     case 0:
-      MessageBoxA(owner, "I'm sorry, Dave. I'm afraid I can't do that.", "Current Settings", MB_OK | MB_ICONWARNING);
+      MessageBoxA(owner, "Danger, Will Robinson! Danger!\n\nThe current settings stay where they are.",
+                  "Current Settings", MB_OK | MB_ICONWARNING);
       break;
     case 1:
       MessageBoxA(owner, "Resistance is futile.\n\nDo you still wish to resist?", "Current Settings",
                   MB_YESNO | MB_ICONQUESTION);
       break;
     default:
-      MessageBoxA(owner, "These are not the settings you are looking for.\n\nMove along.", "Current Settings",
+      MessageBoxA(owner, "Missed it by that much.\n\nThe current settings cannot be deleted.", "Current Settings",
                   MB_OK | MB_ICONINFORMATION);
       break;
   }

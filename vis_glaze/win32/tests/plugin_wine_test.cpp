@@ -106,7 +106,16 @@ class Host {
     return init_result_ == 0;
   }
   // The analyzer window of the running module.
-  HWND analyzer() const { return FindWindowA("glazebarwnd", nullptr); }
+  HWND analyzer() const {
+    // Only this process's: a player elsewhere on the display may run the plug-in too.
+    for (HWND w = FindWindowExA(nullptr, nullptr, "glazebarwnd", nullptr); w;
+         w = FindWindowExA(nullptr, w, "glazebarwnd", nullptr)) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(w, &pid);
+      if (pid == GetCurrentProcessId()) return w;
+    }
+    return nullptr;
+  }
   bool module_running() const { return vis_thread_ && !vis_done_; }
   bool wait_module_end() { return wait_until([&] { return vis_done_.load(); }); }
   void stop_module() {

@@ -74,18 +74,19 @@ TEST(GlazeInStandin, DocksFollowsConfiguresAndCloses) {
   ASSERT_TRUE(write_pcm_wav_file(dir.file("clip.wav"), make_demo_clip(30.0)));
   BackgroundProcess player;
   ASSERT_TRUE(player.start(quote(out_path("tools\\standin.exe")) + " play --vis " + quote(dll) +
-                               " --vis-module 0 " + quote(dir.file("clip.wav")),
+                               " --vis-module 0 --clock silent " + quote(dir.file("clip.wav")),
                            dir.file("standin.log")));
   HWND p = wait_for_class_window("Winamp v1.x", player.id(), kLongWait);
   ASSERT_NE(p, nullptr);
   HWND a = wait_for_class_window("glazebarwnd", player.id(), kLongWait);
   ASSERT_NE(a, nullptr) << read_file(dir.file("standin.log"));
 
-  // First start: both files, two profiles.
+  // First start: both files, two profiles. The data file is written last (the plug-in, in the
+  // other process, rewrites the settings file key by key before it).
   const std::string ini = dir.file("vis_glaze.ini");
-  EXPECT_TRUE(wait_until([&] { return read_ini(ini, "Classic Analyzer", "2") == "Default Red & Yellow"; }));
-  EXPECT_EQ(read_ini(ini, "Classic Analyzer", "Number of Profiles"), "2");
   EXPECT_TRUE(wait_until([&] { return read_file(dir.file("vis_glaze.dat")).size() == 10241u; }));
+  EXPECT_TRUE(wait_until([&] { return read_ini(ini, "Classic Analyzer", "2") == "Default Red & Yellow"; }));
+  EXPECT_TRUE(wait_until([&] { return read_ini(ini, "Classic Analyzer", "Number of Profiles") == "2"; }));
 
   // Docked under the player, as wide as it, 64 high; follows a move; flips near the bottom.
   auto docked_below = [&] {
@@ -120,7 +121,7 @@ TEST(GlazeInStandin, DocksFollowsConfiguresAndCloses) {
   SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
   EXPECT_TRUE(wait_until([&] { return rect_of(a).bottom - rect_of(a).top == 64; }));
   EXPECT_TRUE(wait_until([&] { return !IsWindow(sheet); }));
-  EXPECT_EQ(read_ini(ini, "Current Settings", "Window Height"), "64");
+  EXPECT_TRUE(wait_until([&] { return read_ini(ini, "Current Settings", "Window Height") == "64"; }));
 
   // "&Close": the module ends through the host, the player keeps running.
   PostMessageA(a, WM_COMMAND, 11843, 0);
