@@ -2,7 +2,7 @@
 // COM1..COM4 (served by e2e_driver.py), the program started and driven through its controls as an
 // operator would, and what came out checked: the event log, the port boxes, the buttons, the bytes each
 // modem received, the warning exit, and the temporary files.
-#include "flashtool/win32/win32_api.h"
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
