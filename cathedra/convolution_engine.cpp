@@ -8,6 +8,7 @@
 #include <new>
 
 #include "common/byte_order.h"
+#include "common/error_tone.h"
 #include "common/wav_file.h"
 
 PreparationKey preparation_key(const ReverbSettings& settings, StreamFormat format) {
@@ -473,14 +474,6 @@ void ConvolutionEngine::prepare_in_process() {
   adopt_pending();
 }
 
-void ConvolutionEngine::play_error_tone(int16_t* samples, int frames, int channels, int sample_rate) const {
-  if (sample_rate <= 0) return;
-  for (int i = 0; i < frames; ++i) {
-    const auto v = static_cast<int16_t>(std::sin(i / static_cast<double>(sample_rate) * 6283.185307) * 32767);
-    for (int c = 0; c < channels; ++c) samples[static_cast<size_t>(i) * channels + c] = v;
-  }
-}
-
 void ConvolutionEngine::process(int16_t* samples, int frames, int channels, int sample_rate, float mix_factor,
                                 bool with_dry) {
   const StreamFormat format{sample_rate, channels};
@@ -490,7 +483,7 @@ void ConvolutionEngine::process(int16_t* samples, int frames, int channels, int 
   if (error_countdown_ > 0) --error_countdown_;
   if (load_error_ || error_countdown_ == 1) {
     load_error_ = false;
-    if (samples && frames > 0 && channels > 0) play_error_tone(samples, frames, channels, sample_rate);
+    if (samples && frames > 0 && channels > 0) write_error_tone(samples, frames, channels, sample_rate);
     return;
   }
   if (!ready_.load() || !samples || frames <= 0) return;

@@ -130,7 +130,6 @@ class ConvolutionEngine {
  private:
   void prepare_in_process();
   void adopt_pending();
-  void play_error_tone(int16_t* samples, int frames, int channels, int sample_rate) const;
 
   std::mutex request_mutex_;  // one request at a time (start and Apply come from different threads)
   std::optional<PreparationKey> submitted_;  // key of the engine submitted last, if it was ready

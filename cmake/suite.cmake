@@ -142,6 +142,9 @@ function(suite_plugin name)
     LIBRARY_OUTPUT_DIRECTORY ${SUITE_OUT}/${T_SUBDIR} RUNTIME_OUTPUT_DIRECTORY ${SUITE_OUT}/${T_SUBDIR})
   # Only the functions marked for export leave the DLL; no import library is wanted.
   target_link_options(${name} PRIVATE -Wl,--exclude-all-symbols -Wl,--kill-at)
+  # Players built with other compilers call the entries with the stack aligned to 4 bytes only:
+  # the plug-in's own sources (its entries) realign it for the SSE2 code they call.
+  target_compile_options(${name} PRIVATE -mstackrealign)
 endfunction()
 
 function(suite_program name)

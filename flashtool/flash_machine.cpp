@@ -52,7 +52,7 @@ FlashMachine::FlashMachine(const FlashEnvironment& env, bool verbose)
 void FlashMachine::start() {
   state_ = 0;
   reset_ports();
-  FlashWindow& w = env_.window;
+  FlashForm& w = env_.window;
   w.set_heading(messages_.heading());
   w.enable_button(FlashButton::kStartOver, false);
   w.enable_button(FlashButton::kFlash, false);
@@ -242,7 +242,7 @@ void FlashMachine::step_start_up() {
 void FlashMachine::step_probe(int n) {
   set_timer(false);
   PortFlags& port = ports_[n - 1];
-  FlashWindow& w = env_.window;
+  FlashForm& w = env_.window;
   modem_.choose(n);
   modem_.pause(300);
   if (!modem_.open()) {
@@ -303,7 +303,7 @@ void FlashMachine::step_probe(int n) {
 
 void FlashMachine::step_scan_summary() {
   set_timer(false);
-  FlashWindow& w = env_.window;
+  FlashForm& w = env_.window;
   if (verbose_) log_text(kMsgDebugModeActive);
   if (identified_count_ > 0) {
     w.enable_button(FlashButton::kStartOver, true);
@@ -322,7 +322,7 @@ void FlashMachine::step_scan_summary() {
 }
 
 void FlashMachine::take_choice() {
-  FlashWindow& w = env_.window;
+  FlashForm& w = env_.window;
   w.enable_button(FlashButton::kQuit, false);
   w.enable_button(FlashButton::kFlash, false);
   w.enable_button(FlashButton::kStartOver, false);
@@ -569,7 +569,7 @@ void FlashMachine::step_restore() {
 void FlashMachine::step_end() {
   modem_.close();
   set_timer(false);
-  FlashWindow& w = env_.window;
+  FlashForm& w = env_.window;
   w.enable_button(FlashButton::kStartOver, true);
   w.enable_button(FlashButton::kQuit, true);
   w.show_progress(false);
@@ -579,7 +579,7 @@ void FlashMachine::step_end() {
 }
 
 void FlashMachine::incorrect_modem_exit() {
-  FlashWindow& w = env_.window;
+  FlashForm& w = env_.window;
   if (verbose_) log(kExtractingWav);
   const FileResult sound = extract_piece(env_.files, sound_location(trailer_), temp_names::kSound);
   if (sound.ok) w.play_sound(temp_names::kSound);

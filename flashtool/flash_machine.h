@@ -9,7 +9,7 @@
 //     argument, any letter case: `is_verbose_switch`), then call `start()` once the window is shown;
 //     it resets the controls (Start Over and FLASH! disabled, Quit enabled, boxes unticked and
 //     disabled, progress hidden) and asks for the step timer.
-//   * `FlashWindow::set_step_timer(true)` asks for a (re)started 200 ms timer (SetTimer again, so the
+//   * `FlashForm::set_step_timer(true)` asks for a (re)started 200 ms timer (SetTimer again, so the
 //     next tick comes a full interval later), `false` stops it (KillTimer). On every WM_TIMER call
 //     `on_timer()`; it runs the current state's step when the timer is on and no step is running
 //     (re-entry through the message pump inside a step is ignored).
@@ -17,7 +17,7 @@
 //     there, so clicks and paints are handled inside a step. Buttons that could start another
 //     exchange are disabled by the machine while a flash runs.
 //   * Button clicks call `on_flash_clicked`, `on_start_over_clicked` and `on_check_clicked` (with
-//     the box's new state). The machine owns the check-box state: it calls `FlashWindow::set_check`
+//     the box's new state). The machine owns the check-box state: it calls `FlashForm::set_check`
 //     for every box it ticks or clears (including the three it clears when one is ticked); the shell
 //     must not feed those programmatic changes back.
 //   * Quit / Exit / the close box: call `on_quit_clicked()` (closes the port, makes a running step's
@@ -48,9 +48,9 @@
 enum class FlashButton { kStartOver, kFlash, kQuit };
 
 // The main window as the state machine sees it. Every text is UTF-8 (messages.h).
-class FlashWindow {
+class FlashForm {
  public:
-  virtual ~FlashWindow() = default;
+  virtual ~FlashForm() = default;
   virtual void append_log(const std::string& line) = 0;           // Memo1: one new last line
   virtual void clear_log() = 0;
   virtual void set_port_text(int port, const std::string& text) = 0;  // Edit1..Edit4 (port 1..4)
@@ -88,7 +88,7 @@ struct FlashEnvironment {
   Clock& clock;
   FlashFiles& files;
   Uploader& uploader;
-  FlashWindow& window;
+  FlashForm& window;
 };
 
 // "/ud" in any letter case.

@@ -3,7 +3,7 @@
 // from its trailer's language byte; the operator and the system language play no part.
 //
 // Text encoding: the catalogue is kept in UTF-8 in this source (the original texts are
-// Windows-1252 and convert one to one). Every text handed to FlashWindow is UTF-8; the Win32 shell
+// Windows-1252 and convert one to one). Every text handed to FlashForm is UTF-8; the Win32 shell
 // converts with MultiByteToWideChar(CP_UTF8) and shows it through the wide-character calls, so the
 // accented letters appear correctly whatever the system code page. Trailer strings (maker, model)
 // are bytes from the payload and are passed on as they are; messages.h offers `ansi_to_utf8` for them.

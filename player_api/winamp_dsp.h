@@ -1,6 +1,7 @@
 #pragma once
 // Records through which the player meets its DSP plug-ins. Every field is one 32-bit word
-// on the i686 target; the entries are plain C (cdecl) function pointers.
+// on the i686 target; the entries are plain C (cdecl) function pointers. Fields start empty, so
+// a plug-in fills its records with designated initialisers naming only what it provides.
 #include <windows.h>
 
 #include <cstddef>
@@ -17,28 +18,28 @@ typedef void(__cdecl* DspSpectrumFn)(WinampDSPModule*, unsigned char* data);
 typedef void(__cdecl* DspQuitFn)(WinampDSPModule*);
 
 struct WinampDSPModule {
-  const char* description;
-  HWND parent;            // filled by the player
-  HINSTANCE instance;     // filled by the player
-  int sample_rate;        // filled by the player
-  int channels;           // filled by the player before every processing call
-  int frames;             // filled by the player before every processing call
-  DspConfigFn config;
-  DspInitFn init;
-  DspStartFn start;
-  DspProcessFn process;
-  DspSpectrumFn spectrum1;  // one block of kDspSpectrum1Bytes per channel
-  DspSpectrumFn spectrum2;  // one block of kDspSpectrum2Bytes per channel
-  DspQuitFn quit;
-  void* user_data;
+  const char* description = nullptr;
+  HWND parent = nullptr;          // filled by the player
+  HINSTANCE instance = nullptr;   // filled by the player
+  int sample_rate = 0;            // filled by the player
+  int channels = 0;               // filled by the player before every processing call
+  int frames = 0;                 // filled by the player before every processing call
+  DspConfigFn config = nullptr;
+  DspInitFn init = nullptr;
+  DspStartFn start = nullptr;
+  DspProcessFn process = nullptr;
+  DspSpectrumFn spectrum1 = nullptr;  // one block of kDspSpectrum1Bytes per channel
+  DspSpectrumFn spectrum2 = nullptr;  // one block of kDspSpectrum2Bytes per channel
+  DspQuitFn quit = nullptr;
+  void* user_data = nullptr;
 };
 
 typedef WinampDSPModule*(__cdecl* DspGetModuleFn)(int index);
 
 struct WinampDSPHeader {
-  int version;  // kDspHeaderVersion
-  const char* description;
-  DspGetModuleFn get_module;  // null past the last module
+  int version = 0;  // kDspHeaderVersion
+  const char* description = nullptr;
+  DspGetModuleFn get_module = nullptr;  // null past the last module
 };
 
 typedef WinampDSPHeader*(__cdecl* DspGetHeaderFn)();

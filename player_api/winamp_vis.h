@@ -14,30 +14,30 @@ typedef int(__cdecl* VisRenderFn)(WinampVisModule*);  // once per frame, returns
 typedef void(__cdecl* VisQuitFn)(WinampVisModule*);
 
 struct WinampVisModule {
-  const char* description;
-  HWND parent;          // the player's main window
-  HINSTANCE instance;
-  int sample_rate;
-  int channels;
-  int latency_ms;
-  int delay_ms;
-  int spectrum_channels;
-  int waveform_channels;
-  unsigned char spectrum_data[2][576];  // lowest frequency first
-  unsigned char waveform_data[2][576];
-  VisConfigFn config;
-  VisInitFn init;
-  VisRenderFn render;
-  VisQuitFn quit;
-  void* user_data;
+  const char* description = nullptr;
+  HWND parent = nullptr;  // the player's main window
+  HINSTANCE instance = nullptr;
+  int sample_rate = 0;
+  int channels = 0;
+  int latency_ms = 0;
+  int delay_ms = 0;
+  int spectrum_channels = 0;
+  int waveform_channels = 0;
+  unsigned char spectrum_data[2][576] = {};  // lowest frequency first
+  unsigned char waveform_data[2][576] = {};
+  VisConfigFn config = nullptr;
+  VisInitFn init = nullptr;
+  VisRenderFn render = nullptr;
+  VisQuitFn quit = nullptr;
+  void* user_data = nullptr;
 };
 
 typedef WinampVisModule*(__cdecl* VisGetModuleFn)(int index);
 
 struct WinampVisHeader {
-  int version;  // kVisHeaderVersion
-  const char* description;
-  VisGetModuleFn get_module;
+  int version = 0;  // kVisHeaderVersion
+  const char* description = nullptr;
+  VisGetModuleFn get_module = nullptr;
 };
 
 typedef WinampVisHeader*(__cdecl* VisGetHeaderFn)();

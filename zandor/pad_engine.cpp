@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/error_tone.h"
 #include "pad_readouts.h"
 
 // Samples are read from and written to files in the host's byte order.
@@ -20,14 +21,6 @@ constexpr int kUnity = 16384;  // 1.0 in the mix's 14-bit fixed point
 constexpr int kFrom = 1 << 8;  // trigger request: from-beginning flag above the slot number
 
 int16_t clamp16(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
-
-void write_error_tone(int16_t* samples, int frames, int channels, int rate) {
-  for (int i = 0; i < frames; ++i) {
-    const double phase = rate > 0 ? static_cast<double>(i) / rate * 6283.185307 : 0.0;
-    const auto v = static_cast<int16_t>(std::sin(phase) * 32767);
-    for (int c = 0; c < channels; ++c) samples[i * channels + c] = v;
-  }
-}
 
 // Stereo stream: out = clamp((in * M + pad * g) / 16384), the division truncating toward zero.
 // With SSE2 each pair (in, pad) is multiplied and summed by one pmaddwd (M and g fit 16 bits)

@@ -59,14 +59,19 @@ void __cdecl cathedra_quit(WinampDSPModule* m) {
 }
 
 WinampDSPModule g_module = {
-    "Cathedra 1.0.0", nullptr, nullptr, 0, 0, 0,
-    cathedra_config, cathedra_init, cathedra_start, cathedra_process, cathedra_spectrum1, cathedra_spectrum2,
-    cathedra_quit, nullptr,
+    .description = "Cathedra 1.0.0",
+    .config = cathedra_config,
+    .init = cathedra_init,
+    .start = cathedra_start,
+    .process = cathedra_process,
+    .spectrum1 = cathedra_spectrum1,
+    .spectrum2 = cathedra_spectrum2,
+    .quit = cathedra_quit,
 };
 
 WinampDSPModule* __cdecl cathedra_get_module(int index) { return index == 0 ? &g_module : nullptr; }
 
-WinampDSPHeader g_header = {kDspHeaderVersion, "Cathedra 1.0.0", cathedra_get_module};
+WinampDSPHeader g_header = {.version = kDspHeaderVersion, .description = "Cathedra 1.0.0", .get_module = cathedra_get_module};
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 #pragma once
-// A fixed set of renders through the plug-in whose outputs are pinned by checksums. The native
-// tests produce these checksums with the portable chain; the Wine tests demand the very same
-// from the DLL, which proves that both builds compute bit for bit the same samples.
+// A fixed set of renders through the plug-in, each with the checksum of the output that the native
+// build gave when the case was written down. This is an agreement check between the two builds,
+// not an independent expected value: the native test guards that the portable chain still gives
+// those samples, the Wine test that the DLL gives bit for bit the same. Whether the samples are
+// right is what the effects' own tests check, from values worked out by hand.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -18,8 +20,8 @@ struct Case {
   int sample_rate;
   int channels;
   ParameterBlock settings;
-  uint64_t checksum;  // FNV-1a of the output samples (little-endian bytes)
-  int32_t clips;      // ClipCount added by the whole render
+  uint64_t native_output_checksum;  // FNV-1a of the native build's output (little-endian bytes)
+  int32_t native_clips;             // ClipCount the native build added over the whole render
 };
 
 inline ParameterBlock with(void (*edit)(ParameterBlock&)) {
@@ -93,7 +95,7 @@ inline std::vector<int16_t> input(int channels) {
   return v;
 }
 
-inline uint64_t checksum(const std::vector<int16_t>& samples) {
+inline uint64_t output_checksum(const std::vector<int16_t>& samples) {
   uint64_t h = 14695981039346656037ull;
   for (int16_t s : samples) {
     const uint16_t u = static_cast<uint16_t>(s);

@@ -27,7 +27,7 @@ struct NativeHost {
   void quit() { plugin.quit(settings, notify); }
 };
 
-TEST(RenderFixture, PortableChainGivesThePinnedSamples) {
+TEST(RenderFixture, NativeChainStillGivesTheRecordedOutput) {
   FakeSharedMemorySpace space;
   FakeSharedMemory remote_memory(space);
   BlockChannel remote(remote_memory);
@@ -35,9 +35,9 @@ TEST(RenderFixture, PortableChainGivesThePinnedSamples) {
   NativeHost host(space);
   for (const render_fixture::Case& c : render_fixture::cases()) {
     const std::vector<int16_t> out = render_fixture::render(host, *remote.block(), c);
-    const uint64_t sum = render_fixture::checksum(out);
-    EXPECT_EQ(sum, c.checksum) << c.name << ": 0x" << std::hex << sum;
-    EXPECT_EQ(remote.block()->ClipCount, c.clips) << c.name;
+    const uint64_t sum = render_fixture::output_checksum(out);
+    EXPECT_EQ(sum, c.native_output_checksum) << c.name << ": 0x" << std::hex << sum;
+    EXPECT_EQ(remote.block()->ClipCount, c.native_clips) << c.name;
     EXPECT_NE(out, render_fixture::input(c.channels)) << c.name;
   }
 }

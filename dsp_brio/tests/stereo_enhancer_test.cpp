@@ -14,23 +14,26 @@ TEST(StereoEnhancer, CoefficientSpansSumToCentreRemoval) {
 }
 
 TEST(StereoEnhancer, MixesEachChannelWithTheOtherOnesOriginalValue) {
+  // Each channel plus k times the other's input value, with k = (1024 - amount) / 1024 worked
+  // out by hand; the second frame (-3, 3) checks that the sign of the other channel is used.
   const struct {
     int32_t amount;
-    float left, right;  // outputs for the input pair (1000, 250)
+    float left, right;            // outputs for the input pair (1000, 250)
+    float left_small, right_small;  // outputs for the input pair (-3, 3)
   } cases[] = {
-      {1024, 1000.0f, 250.0f},
-      {0, 1250.0f, 1250.0f},
-      {2048, 1000.0f - 0.999f * 250.0f, 250.0f - 0.999f * 1000.0f},
-      {768, 1062.5f, 500.0f},
+      {1024, 1000.0f, 250.0f, -3.0f, 3.0f},
+      {0, 1250.0f, 1250.0f, 0.0f, 0.0f},
+      {2048, 750.25f, -749.0f, -5.997f, 5.997f},
+      {768, 1062.5f, 500.0f, -2.25f, 2.25f},
+      {1536, 875.0f, -250.0f, -4.5f, 4.5f},
   };
   for (const auto& c : cases) {
     float left[2] = {1000.0f, -3.0f}, right[2] = {250.0f, 3.0f};
     enhance_stereo(left, right, 2, stereo_coefficient(c.amount));
     EXPECT_FLOAT_EQ(left[0], c.left) << c.amount;
     EXPECT_FLOAT_EQ(right[0], c.right) << c.amount;
-    const double k = stereo_coefficient(c.amount);
-    EXPECT_FLOAT_EQ(left[1], static_cast<float>(-3.0 + k * 3.0)) << c.amount;
-    EXPECT_FLOAT_EQ(right[1], static_cast<float>(3.0 - k * 3.0)) << c.amount;
+    EXPECT_FLOAT_EQ(left[1], c.left_small) << c.amount;
+    EXPECT_FLOAT_EQ(right[1], c.right_small) << c.amount;
   }
 }
 

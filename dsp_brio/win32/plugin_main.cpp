@@ -90,13 +90,19 @@ void __cdecl brio_quit(WinampDSPModule* m) {
 }
 
 WinampDSPModule g_module = {
-    "Brio", nullptr, nullptr, 0, 0, 0,
-    brio_config, brio_init, brio_start, brio_process, brio_spectrum, brio_spectrum, brio_quit, nullptr,
+    .description = "Brio",
+    .config = brio_config,
+    .init = brio_init,
+    .start = brio_start,
+    .process = brio_process,
+    .spectrum1 = brio_spectrum,
+    .spectrum2 = brio_spectrum,
+    .quit = brio_quit,
 };
 
 WinampDSPModule* __cdecl brio_get_module(int index) { return index == 0 ? &g_module : nullptr; }
 
-WinampDSPHeader g_header = {kDspHeaderVersion, "Brio v1.5", brio_get_module};
+WinampDSPHeader g_header = {.version = kDspHeaderVersion, .description = "Brio v1.5", .get_module = brio_get_module};
 
 }  // namespace
 

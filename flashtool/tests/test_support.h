@@ -114,7 +114,7 @@ class DirectoryFiles : public FlashFiles {
   std::string dir_;
 };
 
-class RecordingWindow : public FlashWindow {
+class RecordingWindow : public FlashForm {
  public:
   void append_log(const std::string& line) override {
     log.push_back(line);

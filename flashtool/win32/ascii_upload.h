@@ -4,7 +4,7 @@
 // window stays responsive and the flow control of the port paces the transfer. Each block that has
 // left reports a status event with its size; the end of the file a finish event; a file that cannot
 // be read, a failing port or a line held by flow control for the handshake wait, an error event.
-#include "win32_api.h"
+#include <windows.h>
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 // flashtool: finds the modems on COM1..COM4 and flashes the boot and main code carried in its own
 // program file into the chosen one. The state machine decides; this file wires it to the window,
 // the serial port, the clock that keeps the window alive, the files and the file transfer.
-#include "win32_api.h"
+#include <windows.h>
 #include <shellapi.h>
 
 #include <utility>

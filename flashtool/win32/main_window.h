@@ -1,10 +1,10 @@
 #pragma once
 // The main window: the port table (four text boxes and check boxes), the progress gauge, the event
 // log, the three buttons and the menu, laid out in pixels as the form was designed (492 x 418 client
-// area, MS Sans Serif 8 pt). It shows what the state machine tells it (FlashWindow) and passes the
+// area, MS Sans Serif 8 pt). It shows what the state machine tells it (FlashForm) and passes the
 // operator's actions on to `WindowEvents`. All texts arrive as UTF-8 and are shown through the
 // wide-character calls.
-#include "win32_api.h"
+#include <windows.h>
 
 #include <cstdint>
 #include <string>
@@ -27,7 +27,7 @@ constexpr UINT_PTR kUploadTimerId = 2;  // drives the file transfer
 constexpr UINT_PTR kEchoTimerId = 3;    // looks for received data in verbose mode
 constexpr UINT kStepIntervalMs = 200;
 
-class MainWindow : public FlashWindow {
+class MainWindow : public FlashForm {
  public:
   MainWindow() = default;
   ~MainWindow() override;
@@ -39,7 +39,7 @@ class MainWindow : public FlashWindow {
   HWND hwnd() const { return hwnd_; }
   void destroy();
 
-  // FlashWindow
+  // FlashForm
   void append_log(const std::string& line) override;
   void clear_log() override;
   void set_port_text(int port, const std::string& text) override;

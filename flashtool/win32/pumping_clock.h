@@ -3,7 +3,7 @@
 // waits, the window's messages are processed so timer ticks, clicks and paints go on. It sleeps in
 // short slices (serial data does not wake a message wait) until a message comes or the deadline is
 // reached.
-#include "win32_api.h"
+#include <windows.h>
 
 #include <functional>
 

@@ -4,7 +4,7 @@
 // leave only while CTS is up, which the driver enforces), no software flow control. Reads never
 // block; writes wait at most a short write time-out, so a modem that holds CTS down cannot freeze
 // the window.
-#include "win32_api.h"
+#include <windows.h>
 
 #include <cstddef>
 #include <string>

@@ -1,6 +1,6 @@
 #include "win32_flash_files.h"
 
-#include "win32_api.h"
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 

@@ -14,16 +14,12 @@
 #include "zandor/pad_engine.h"
 #include "zandor/pad_settings.h"
 
-// Players built with other compilers call the entries with the stack aligned to 4 bytes only;
-// the entries realign it for the SSE2 code inside.
-#define ZANDOR_ENTRY __cdecl __attribute__((force_align_arg_pointer))
-
 namespace {
 
 PadEngine g_engine;
 std::atomic<bool> g_config_running{false};
 
-void ZANDOR_ENTRY zandor_config(WinampDSPModule* m) {
+void __cdecl zandor_config(WinampDSPModule* m) {
   HWND parent = m ? m->parent : nullptr;
   if (!g_engine.initialised()) {
     MessageBoxA(parent, "FX Module must be loaded to be configured.", "FX Module Setup", MB_OK);
@@ -38,7 +34,7 @@ void ZANDOR_ENTRY zandor_config(WinampDSPModule* m) {
   g_config_running.store(false);
 }
 
-int ZANDOR_ENTRY zandor_init(WinampDSPModule* m) {
+int __cdecl zandor_init(WinampDSPModule* m) {
   IniSettings ini = settings_for(m);
   PadSettings settings;
   SlotPaths paths;
@@ -47,32 +43,38 @@ int ZANDOR_ENTRY zandor_init(WinampDSPModule* m) {
   return 0;
 }
 
-int ZANDOR_ENTRY zandor_start(WinampDSPModule* m) {
+int __cdecl zandor_start(WinampDSPModule* m) {
   g_engine.start(m->frames > 0 ? m->frames : 576);
   return 0;
 }
 
-void ZANDOR_ENTRY zandor_process(WinampDSPModule* m, short* samples) {
+void __cdecl zandor_process(WinampDSPModule* m, short* samples) {
   g_engine.process(reinterpret_cast<int16_t*>(samples), m->frames, m->channels, m->sample_rate);
 }
 
 // The spectrum hooks leave the data as it is.
 void __cdecl zandor_spectrum(WinampDSPModule*, unsigned char*) {}
 
-void ZANDOR_ENTRY zandor_quit(WinampDSPModule* m) {
+void __cdecl zandor_quit(WinampDSPModule* m) {
   g_engine.quit();
   IniSettings ini = settings_for(m);
   save_pad_settings(ini, g_engine.settings(), g_engine.slot_paths());
 }
 
 WinampDSPModule g_module = {
-    "Zandor FX Module 1.01", nullptr, nullptr, 0, 0, 0,
-    zandor_config, zandor_init, zandor_start, zandor_process, zandor_spectrum, zandor_spectrum, zandor_quit, nullptr,
+    .description = "Zandor FX Module 1.01",
+    .config = zandor_config,
+    .init = zandor_init,
+    .start = zandor_start,
+    .process = zandor_process,
+    .spectrum1 = zandor_spectrum,
+    .spectrum2 = zandor_spectrum,
+    .quit = zandor_quit,
 };
 
 WinampDSPModule* __cdecl zandor_get_module(int index) { return index == 0 ? &g_module : nullptr; }
 
-WinampDSPHeader g_header = {kDspHeaderVersion, "Zandor 1.01", zandor_get_module};
+WinampDSPHeader g_header = {.version = kDspHeaderVersion, .description = "Zandor 1.01", .get_module = zandor_get_module};
 
 }  // namespace
 

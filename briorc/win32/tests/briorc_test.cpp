@@ -144,6 +144,33 @@ TEST(Briorc, StartsOnAFreshBlockWithTheDefaultsAndChineseCaptions) {
   EXPECT_GT(client.bottom, 275 + 16) << "the clip indicator lies inside the window";
 }
 
+// The clip indicator is drawn straight onto the dialog at client pixel (226, 275): no control,
+// and no group box frame, may lie under its 16 x 16 square (with the dialog's own font mapped,
+// which is what sizes the dialog units).
+TEST(Briorc, TheClipIndicatorTouchesNoControlOrGroupFrame) {
+  RemoteProcess remote;
+  ASSERT_NE(remote.dialog(), nullptr);
+  const RECT indicator{226, 275, 242, 291};
+  for (HWND c = GetWindow(remote.dialog(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    RECT r;
+    GetWindowRect(c, &r);
+    MapWindowPoints(nullptr, remote.dialog(), reinterpret_cast<POINT*>(&r), 2);
+    const bool group = (GetWindowLongW(c, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+    RECT overlap;
+    if (!group) {
+      EXPECT_FALSE(IntersectRect(&overlap, &r, &indicator))
+          << "control " << GetDlgCtrlID(c) << " '" << window_text(c) << "' at " << r.left << "," << r.top << "-"
+          << r.right << "," << r.bottom;
+      continue;
+    }
+    // A group box is only its frame: the square must lie wholly inside or wholly outside it.
+    const bool inside = r.left + 2 <= indicator.left && indicator.right <= r.right - 2 && r.top + 8 <= indicator.top &&
+                        indicator.bottom <= r.bottom - 2;
+    EXPECT_TRUE(inside || !IntersectRect(&overlap, &r, &indicator))
+        << "group '" << window_text(c) << "' frame at " << r.left << "," << r.top << "-" << r.right << "," << r.bottom;
+  }
+}
+
 TEST(Briorc, ControlsWriteTheDocumentedFields) {
   RemoteProcess remote;
   ASSERT_NE(remote.dialog(), nullptr);

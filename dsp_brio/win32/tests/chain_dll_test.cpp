@@ -90,8 +90,8 @@ TEST(BrioDll, RendersExactlyTheSamplesOfTheNativeBuild) {
   ASSERT_TRUE(dll.loaded());
   for (const render_fixture::Case& c : render_fixture::cases()) {
     const std::vector<int16_t> out = render_fixture::render(dll, held.block(), c);
-    EXPECT_EQ(render_fixture::checksum(out), c.checksum) << c.name;
-    EXPECT_EQ(held.block().ClipCount, c.clips) << c.name;
+    EXPECT_EQ(render_fixture::output_checksum(out), c.native_output_checksum) << c.name;
+    EXPECT_EQ(held.block().ClipCount, c.native_clips) << c.name;
   }
 }
 

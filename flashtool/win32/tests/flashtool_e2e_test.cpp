@@ -2,7 +2,7 @@
 // COM1..COM4 (served by e2e_driver.py), the program started and driven through its controls as an
 // operator would, and what came out checked: the event log, the port boxes, the buttons, the bytes each
 // modem received, the warning exit, and the temporary files.
-#include "flashtool/win32/win32_api.h"
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -442,10 +442,6 @@ TEST_F(FlashtoolE2E, FlashesBootAndMainCodeIntoTheOneIdentifiedModem) {
   Payload payload;
   Flashtool tool(payload);
   tool.start();
-  // The task bar names the program by its application title; the form is owned by the hidden
-  // application window and has no button of its own.
-  EXPECT_EQ(tool.task_bar_titles(), std::vector<std::string>{"flashtool"});
-  EXPECT_NE(GetWindow(tool.form(), GW_OWNER), nullptr);
   ASSERT_TRUE(tool.wait_for_scan());
   EXPECT_EQ(tool.log(), (std::vector<std::string>{
                             "Orvane Tallis flash utility initialized...",
@@ -727,6 +723,10 @@ TEST_F(FlashtoolE2E, NoModemLeavesStartOverWhichScansAgainInTheTrailersLanguage)
   payload.boot_hex.clear();
   Flashtool tool(payload);
   tool.start();
+  // The task bar names the program by its application title; the form is owned by the hidden
+  // application window and has no button of its own.
+  EXPECT_EQ(tool.task_bar_titles(), std::vector<std::string>{"flashtool"});
+  EXPECT_NE(GetWindow(tool.form(), GW_OWNER), nullptr);
   ASSERT_TRUE(tool.wait_for_scan());
   const std::vector<std::string> scan = {
       "Orvane Tallis utilita \"Flash\" inizializzata...",

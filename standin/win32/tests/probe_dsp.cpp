@@ -72,10 +72,18 @@ void __cdecl probe_spectrum2(WinampDSPModule* m, unsigned char* d) {
 }
 void __cdecl probe_quit(WinampDSPModule*) { log_line("quit"); }
 
-WinampDSPModule g_module = {"Probe module", nullptr, nullptr, 0, 0, 0, probe_config, probe_init, probe_start,
-                            probe_process, probe_spectrum1, probe_spectrum2, probe_quit, nullptr};
+WinampDSPModule g_module = {
+    .description = "Probe module",
+    .config = probe_config,
+    .init = probe_init,
+    .start = probe_start,
+    .process = probe_process,
+    .spectrum1 = probe_spectrum1,
+    .spectrum2 = probe_spectrum2,
+    .quit = probe_quit,
+};
 WinampDSPModule* __cdecl probe_get_module(int index) { return index == 0 ? &g_module : nullptr; }
-WinampDSPHeader g_header = {PROBE_VERSION, "Probe DSP", probe_get_module};
+WinampDSPHeader g_header = {.version = PROBE_VERSION, .description = "Probe DSP", .get_module = probe_get_module};
 
 }  // namespace
 
