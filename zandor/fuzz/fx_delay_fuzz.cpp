@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   load_pad_settings(store, s, paths);
   FUZZ_CHECK(s.delay >= kDelayMin && s.delay <= kDelayMax);
   FUZZ_CHECK(s.delay_bpm == 0 || s.delay_bpm == 1);
-  const int first = parse_profile_int(value);
+  const int first = parse_decimal_int(value);
   if (first >= kDelayMin && first <= kDelayMax) FUZZ_CHECK(s.delay == first);
   if (value.find(',') == std::string::npos) FUZZ_CHECK(s.delay_bpm == 0);
 
