@@ -139,6 +139,15 @@ BOOL CALLBACK match_window(HWND hwnd, LPARAM param) {
 }
 }  // namespace
 
+bool eventually(const std::function<bool()>& done, DWORD timeout_ms) {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < timeout_ms) {
+    if (done()) return true;
+    Sleep(20);
+  }
+  return done();
+}
+
 HWND wait_for_window(DWORD thread_id, const char* title, DWORD timeout_ms) {
   const DWORD start = GetTickCount();
   do {

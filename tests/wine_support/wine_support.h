@@ -3,6 +3,7 @@
 // deliverables, child processes with captured output, and finding windows to drive.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ constexpr DWORD kPatienceMs = 120000;
 
 // Runs a command line, waits up to `timeout_ms`, captures what it prints.
 ProcessResult run_process(const std::string& command_line, DWORD timeout_ms = 5 * kPatienceMs);
+// Polls `done` until it holds or `timeout_ms` runs out; whether it held.
+bool eventually(const std::function<bool()>& done, DWORD timeout_ms = kPatienceMs);
 std::string quote(const std::string& arg);
 
 // A program started in the background, its output going to a file. Destroying it ends the

@@ -44,17 +44,6 @@ HWND wait_for_thread_window(DWORD thread_id, const std::string& title) {
   return nullptr;
 }
 
-// Polls until `done()` holds.
-template <class Pred>
-bool eventually(Pred done) {
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start < kPatienceMs) {
-    if (done()) return true;
-    Sleep(10);
-  }
-  return done();
-}
-
 class RemoteProcess {
  public:
   RemoteProcess() {

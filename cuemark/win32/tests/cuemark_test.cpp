@@ -16,15 +16,7 @@ using wine_test::ScratchDir;
 
 constexpr DWORD kLongWait = wine_test::kPatienceMs;  // 32-bit code may run emulated
 
-template <class F>
-bool eventually(F done, DWORD timeout_ms = kLongWait) {
-  const DWORD start = GetTickCount();
-  do {
-    if (done()) return true;
-    Sleep(20);
-  } while (GetTickCount() - start < timeout_ms);
-  return done();
-}
+using wine_test::eventually;
 
 struct WindowSearch {
   DWORD pid;

@@ -20,6 +20,7 @@
 
 namespace {
 
+using wine_test::eventually;
 using wine_test::kPatienceMs;
 using wine_test::file_exists;
 using wine_test::quote;
@@ -59,15 +60,6 @@ std::vector<std::string> split_lines(const std::string& text) {
     start = end + 2;
   }
   return lines;
-}
-
-bool wait_until(const std::function<bool()>& done, DWORD timeout_ms) {
-  const DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > timeout_ms) return false;
-    Sleep(25);
-  }
-  return true;
 }
 
 // Intel HEX text with CR LF line ends: 16-byte data records, an extended address record when the
@@ -200,7 +192,7 @@ class Modems {
     ASSERT_TRUE(write_file(control_ + "\\request.tmp", request));
     ASSERT_TRUE(MoveFileExA((control_ + "\\request.tmp").c_str(), (control_ + "\\request.txt").c_str(),
                             MOVEFILE_REPLACE_EXISTING));
-    ASSERT_TRUE(wait_until([&] { return file_exists(ready); }, kPatienceMs)) << "the driver did not start the modems";
+    ASSERT_TRUE(eventually([&] { return file_exists(ready); }, kPatienceMs)) << "the driver did not start the modems";
     const std::string answer = read_file(ready);
     DeleteFileA(ready.c_str());
     ASSERT_EQ(answer, "ok\n");
@@ -286,7 +278,7 @@ class Flashtool {
     CloseHandle(pi.hThread);
     process_ = pi.hProcess;
     pid_ = pi.dwProcessId;
-    ASSERT_TRUE(wait_until([&] { return (window_ = find_top_level(L"TForm1")) != nullptr; }, kPatienceMs));
+    ASSERT_TRUE(eventually([&] { return (window_ = find_top_level(L"TForm1")) != nullptr; }, kPatienceMs));
     EXPECT_EQ(text_of(window_), kCaption);
   }
 
@@ -317,10 +309,10 @@ class Flashtool {
   }
   // The scan is over when Start Over or the end line shows up.
   bool wait_for_scan() const {
-    return wait_until([&] { return enabled(IDC_BUTTON4) || log_ends_with("Complete."); }, 2 * kPatienceMs);
+    return eventually([&] { return enabled(IDC_BUTTON4) || log_ends_with("Complete."); }, 2 * kPatienceMs);
   }
   bool wait_for_end() const {
-    return wait_until([&] { return log_ends_with("Complete.") && enabled(IDC_BUTTON4); }, 3 * kPatienceMs);
+    return eventually([&] { return log_ends_with("Complete.") && enabled(IDC_BUTTON4); }, 3 * kPatienceMs);
   }
   bool wait_for_exit(DWORD timeout_ms = kPatienceMs) const { return WaitForSingleObject(process_, timeout_ms) == WAIT_OBJECT_0; }
   DWORD exit_code() const {
@@ -384,7 +376,7 @@ class Flashtool {
   void check_about_box() const {
     PostMessageW(window_, WM_COMMAND, MAKEWPARAM(IDM_ABOUT, 0), 0);
     HWND box = nullptr;
-    ASSERT_TRUE(wait_until([&] { return (box = find_top_level(L"#32770")) != nullptr; }, kPatienceMs));
+    ASSERT_TRUE(eventually([&] { return (box = find_top_level(L"#32770")) != nullptr; }, kPatienceMs));
     EXPECT_EQ(text_of(box), "About");
     RECT client;
     GetClientRect(box, &client);
@@ -395,7 +387,7 @@ class Flashtool {
     EXPECT_NE(texts.find("|Orvane Tallis Upgrade Program|"), std::string::npos) << texts;
     EXPECT_NE(texts.find("|Version 1.56/32|"), std::string::npos) << texts;
     PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
-    EXPECT_TRUE(wait_until([&] { return find_top_level(L"#32770") == nullptr; }, kPatienceMs));
+    EXPECT_TRUE(eventually([&] { return find_top_level(L"#32770") == nullptr; }, kPatienceMs));
   }
 
   void menu(int id) const { PostMessageW(window_, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
@@ -469,7 +461,7 @@ TEST_F(FlashtoolE2E, FlashesBootAndMainCodeIntoTheOneIdentifiedModem) {
   // from its archive. The attributes come last, once the file is complete: wait for them.
   const DWORD read_only_hidden = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
   WIN32_FILE_ATTRIBUTE_DATA boot_file{};
-  wait_until([&] {
+  eventually([&] {
     return GetFileAttributesExA("c:\\~1~Z~6~X.$$$", GetFileExInfoStandard, &boot_file) &&
            (boot_file.dwFileAttributes & read_only_hidden) == read_only_hidden;
   }, kPatienceMs);
@@ -480,7 +472,7 @@ TEST_F(FlashtoolE2E, FlashesBootAndMainCodeIntoTheOneIdentifiedModem) {
   FileTimeToDosDateTime(&local, &dos_date, &dos_time);
   EXPECT_EQ(dos_date_time(2001, 2, 3, 4, 5, 6), (static_cast<uint32_t>(dos_date) << 16) | dos_time);
   EXPECT_FALSE(tool.enabled(IDC_BUTTON1)) << "Quit is off while flashing";
-  ASSERT_TRUE(wait_until([&] { return tool.visible(IDC_GAUGE1); }, kPatienceMs));
+  ASSERT_TRUE(eventually([&] { return tool.visible(IDC_GAUGE1); }, kPatienceMs));
 
   ASSERT_TRUE(tool.wait_for_end());
   const std::vector<std::string> flash_lines = {
@@ -595,7 +587,7 @@ TEST_F(FlashtoolE2E, WrongCountryPlaysTheWarningShowsTheErrorAndEnds) {
   ASSERT_TRUE(tool.wait_for_scan());
   tool.click(IDC_BUTTON2);
   HWND box = nullptr;
-  ASSERT_TRUE(wait_until([&] { return (box = tool.find_top_level(L"#32770")) != nullptr; }, kPatienceMs));
+  ASSERT_TRUE(eventually([&] { return (box = tool.find_top_level(L"#32770")) != nullptr; }, kPatienceMs));
   std::string box_text;
   EnumChildWindows(box, append_text, reinterpret_cast<LPARAM>(&box_text));
   EXPECT_NE(box_text.find("Incorrect flash utility for modem."), std::string::npos) << box_text;
@@ -744,7 +736,7 @@ TEST_F(FlashtoolE2E, NoModemLeavesStartOverWhichScansAgainInTheTrailersLanguage)
   for (int port = 1; port <= 4; ++port) EXPECT_FALSE(tool.enabled(IDC_CHECKBOX1 + port - 1));
 
   tool.click(IDC_BUTTON4);
-  ASSERT_TRUE(wait_until([&] { return !tool.enabled(IDC_BUTTON4); }, kPatienceMs));
+  ASSERT_TRUE(eventually([&] { return !tool.enabled(IDC_BUTTON4); }, kPatienceMs));
   ASSERT_TRUE(tool.wait_for_scan());
   EXPECT_EQ(tool.log(), scan) << "Start Over empties the log and runs the start-up and the scan again";
   EXPECT_EQ(modems_.commands(2), (std::vector<std::string>{"AT", "ATI3", "AT", "ATI3"}));

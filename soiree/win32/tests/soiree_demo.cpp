@@ -19,14 +19,6 @@ namespace {
 
 constexpr DWORD kWaitMs = 180000;
 
-bool eventually(const std::function<bool()>& done) {
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start < kWaitMs) {
-    if (done()) return true;
-    Sleep(50);
-  }
-  return done();
-}
 
 struct Find {
   DWORD pid;
@@ -142,20 +134,20 @@ int main(int argc, char** argv) {
   SetCurrentDirectoryA(old);
   if (!started) return fail("cannot start soiree.exe");
   HWND box = nullptr;
-  if (!eventually([&] { return (box = find(soiree.id(), "Do you want to load last used lists?")) != nullptr; }))
+  if (!eventually([&] { return (box = find(soiree.id(), "Do you want to load last used lists?")) != nullptr; }, kWaitMs))
     return fail("no start question");
   PostMessageA(box, WM_COMMAND, IDYES, 0);
   HWND main = nullptr;
-  if (!eventually([&] { return (main = find(soiree.id(), "")) != nullptr; })) return fail("no main window");
-  eventually([&] { return SendDlgItemMessageA(main, IDC_ROW_MAIN + ROW_LIST, LB_GETCOUNT, 0, 0) == 5; });
+  if (!eventually([&] { return (main = find(soiree.id(), "")) != nullptr; }, kWaitMs)) return fail("no main window");
+  eventually([&] { return SendDlgItemMessageA(main, IDC_ROW_MAIN + ROW_LIST, LB_GETCOUNT, 0, 0) == 5; }, kWaitMs);
 
   // The party loop plays the two short songs at the top; then the loop is stopped while the
   // third plays, and the window is pictured with songs in all three lists.
   PostMessageA(main, WM_COMMAND, MAKEWPARAM(IDC_PARTY_MAIN, BN_CLICKED), 0);
-  if (!eventually([&] { return SendDlgItemMessageA(main, IDC_ROW_PLAYED + ROW_LIST, LB_GETCOUNT, 0, 0) >= 3; }))
+  if (!eventually([&] { return SendDlgItemMessageA(main, IDC_ROW_PLAYED + ROW_LIST, LB_GETCOUNT, 0, 0) >= 3; }, kWaitMs))
     return fail("the party loop did not play");
   PostMessageA(main, WM_COMMAND, MAKEWPARAM(IDC_STOP, BN_CLICKED), 0);
-  eventually([&] { return IsWindowEnabled(GetDlgItem(main, IDC_NEXT)) == FALSE; });
+  eventually([&] { return IsWindowEnabled(GetDlgItem(main, IDC_NEXT)) == FALSE; }, kWaitMs);
   SendDlgItemMessageA(main, IDC_ROW_MAIN + ROW_LIST, LB_SETCURSEL, 1, 0);
   PostMessageA(main, WM_COMMAND, MAKEWPARAM(IDC_ROW_MAIN + ROW_LIST, LBN_SELCHANGE),
                reinterpret_cast<LPARAM>(GetDlgItem(main, IDC_ROW_MAIN + ROW_LIST)));
@@ -166,7 +158,7 @@ int main(int argc, char** argv) {
   const bool saved = save_window_bmp(main, out + "\\soiree_main.bmp");
 
   PostMessageA(main, WM_COMMAND, IDCANCEL, 0);
-  if (eventually([&] { return (box = find(soiree.id(), "Are you sure you want to exit?")) != nullptr; }))
+  if (eventually([&] { return (box = find(soiree.id(), "Are you sure you want to exit?")) != nullptr; }, kWaitMs))
     PostMessageA(box, WM_COMMAND, IDYES, 0);
   soiree.wait(kWaitMs);
   player.close(kWaitMs);

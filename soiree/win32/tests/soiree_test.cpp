@@ -18,15 +18,6 @@ namespace {
 constexpr DWORD kWaitMs = kPatienceMs;  // the suite also runs emulated, about 20 times slower
 constexpr const char* kDataKey = "Software\\Wrenfold\\Soiree\\Data";
 
-bool eventually(const std::function<bool()>& done, DWORD timeout = kWaitMs) {
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start < timeout) {
-    if (done()) return true;
-    Sleep(50);
-  }
-  return done();
-}
-
 PcmClip tone_clip(int tenths) {
   PcmClip c;
   c.sample_rate = 8000;

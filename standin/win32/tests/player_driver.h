@@ -21,15 +21,8 @@ inline LRESULT ask(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
 }
 inline LRESULT ipc(HWND hwnd, WPARAM w, LPARAM l) { return ask(hwnd, WM_USER, w, l); }
 
-// Polls until `done` holds (posted messages are handled after sent ones), at most kWaitMs.
-inline bool eventually(const std::function<bool()>& done) {
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start < kWaitMs) {
-    if (done()) return true;
-    Sleep(20);
-  }
-  return done();
-}
+// Polls until `done` holds (posted messages are handled after sent ones).
+using wine_test::eventually;
 
 // A path the way Soiree hands it over: one sent message per byte, sign-extended, then a 0.
 inline void send_path(HWND hwnd, const std::string& path) {

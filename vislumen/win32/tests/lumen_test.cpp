@@ -19,16 +19,7 @@ using wine_test::ScratchDir;
 
 constexpr DWORD kLongWait = wine_test::kPatienceMs;  // 32-bit code may run emulated
 
-// Polls `done` until it holds or the wait runs out.
-template <class F>
-bool eventually(F done, DWORD timeout_ms = kLongWait) {
-  const DWORD start = GetTickCount();
-  do {
-    if (done()) return true;
-    Sleep(20);
-  } while (GetTickCount() - start < timeout_ms);
-  return done();
-}
+using wine_test::eventually;
 
 // The plug-in copied into a scratch folder (its settings file lands there too), loaded and run.
 class VisHost {

@@ -165,15 +165,6 @@ inline void post_key(HWND dialog, UINT vk) {
   PostMessageA(dialog, WM_KEYUP, vk, 0xC0000001);
 }
 
-inline bool eventually(const std::function<bool()>& condition, DWORD timeout_ms = kPatienceMs) {
-  const DWORD start = GetTickCount();
-  do {
-    if (condition()) return true;
-    Sleep(20);
-  } while (GetTickCount() - start < timeout_ms);
-  return condition();
-}
-
 inline std::string ini_value(const std::string& ini, const char* key) {
   char value[512];
   GetPrivateProfileStringA("Zandor", key, "<absent>", value, sizeof value, ini.c_str());
