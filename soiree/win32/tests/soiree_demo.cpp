@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
   write_file(dir.file("last suppo&rt"), dir.file("Encore.wav") + "\r\n");
 
   BackgroundProcess player;
-  if (!player.start(quote(out_path("tools\\standin.exe")) + " play", dir.file("player.txt"))) return fail("no stand-in");
+  if (!player.start(quote(out_path("tools\\standin.exe")) + " play --clock silent", dir.file("player.txt"))) return fail("no stand-in");
   if (!wait_for_class_window(kPlayerWindowClass, player.id(), kWaitMs)) return fail("the stand-in has no window");
 
   BackgroundProcess soiree;

@@ -187,7 +187,7 @@ TEST(SoireeWine, PlaysTheMainListThroughThePartyLoopAndKeepsTheLists) {
   const std::string player_exe = dir.file("Winamp.exe");
   ASSERT_TRUE(copy_file(out_path("tools\\standin.exe"), player_exe));
   BackgroundProcess player;
-  ASSERT_TRUE(player.start(quote(player_exe) + " play --log " + quote(dir.file("log.txt")), dir.file("player_out.txt")));
+  ASSERT_TRUE(player.start(quote(player_exe) + " play --clock silent --log " + quote(dir.file("log.txt")), dir.file("player_out.txt")));
   ASSERT_NE(wait_for_class_window(kPlayerWindowClass, player.id(), kWaitMs), nullptr) << read_file(dir.file("player_out.txt"));
 
   BackgroundProcess soiree;
@@ -298,7 +298,7 @@ TEST(SoireeWine, ListLoopByKeysWithNextWrapsToTheFirstSongAndMovesNothing) {
   const std::string player_exe = dir.file("Winamp.exe");
   ASSERT_TRUE(copy_file(out_path("tools\\standin.exe"), player_exe));
   BackgroundProcess player;
-  ASSERT_TRUE(player.start(quote(player_exe) + " play --log " + quote(dir.file("log.txt")), dir.file("player_out.txt")));
+  ASSERT_TRUE(player.start(quote(player_exe) + " play --clock silent --log " + quote(dir.file("log.txt")), dir.file("player_out.txt")));
   ASSERT_NE(wait_for_class_window(kPlayerWindowClass, player.id(), kWaitMs), nullptr);
   BackgroundProcess soiree;
   ASSERT_TRUE(start_soiree(soiree, dir));
@@ -376,7 +376,7 @@ TEST(SoireeWine, ScheduledSongPlaysAtItsTimeAndTheUntimedOneFollows) {
   const std::string player_exe = dir.file("Winamp.exe");
   ASSERT_TRUE(copy_file(out_path("tools\\standin.exe"), player_exe));
   BackgroundProcess player;
-  ASSERT_TRUE(player.start(quote(player_exe) + " play --log " + quote(dir.file("log.txt")), dir.file("player_out.txt")));
+  ASSERT_TRUE(player.start(quote(player_exe) + " play --clock silent --log " + quote(dir.file("log.txt")), dir.file("player_out.txt")));
   ASSERT_NE(wait_for_class_window(kPlayerWindowClass, player.id(), kWaitMs), nullptr);
   BackgroundProcess soiree;
   ASSERT_TRUE(start_soiree(soiree, dir));
