@@ -6,5 +6,5 @@ prefix=$1
 shift
 export WINEPREFIX="${WINEPREFIX:-$prefix}"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 exec wine "$@"

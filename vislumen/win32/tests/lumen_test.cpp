@@ -148,7 +148,9 @@ TEST(LumenPlugin, HeaderAndModuleRecord) {
   EXPECT_EQ(m->waveform_channels, 2);
   ASSERT_TRUE(eventually([&] { return host.init_result() != -1; }));
   EXPECT_EQ(host.init_result(), 0);
-  EXPECT_EQ(wine_test::window_text(host.window()), "Quilla's Zovede Duzuvirar v1.39");
+  // The first render reads the player's title; one without a dash is followed directly by the name.
+  ASSERT_TRUE(host.wait_renders(2));
+  EXPECT_EQ(wine_test::window_text(host.window()), "Winamp [Stopped]Quilla's Zovede Duzuvirar v1.39");
 }
 
 TEST(LumenPlugin, ShowsTheRowsAndFollowsThePosition) {
