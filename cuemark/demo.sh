@@ -1,46 +1,26 @@
 #!/usr/bin/env bash
 # Demo step of ./run demo: cuemark beside the stand-in player, which plays the demo clip; the
-# editor loads the playing song's lyrics and tags lines as the song goes, and a screenshot of
-# its window goes to dist/demo/cuemark.png (a copy is kept in docs/).
+# editor loads the playing song's lyrics through the player's playlist file and tags lines as the
+# song goes, and a screenshot of its window goes to dist/demo/cuemark.png (a copy is kept in docs/).
 set -euo pipefail
-cd "$DIST"
-work=$(mktemp -d)
-player_pid=""
-editor_pid=""
-cleanup() {
-  [ -n "$editor_pid" ] && kill "$editor_pid" 2>/dev/null || true
-  [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$ROOT/tests/wine_support/demo_player.sh"
 
 mkdir -p "$work/Plugins"
-# Wine sees the Unix root as drive Z:; the player is given the song's Windows path, which is what its
-# title and playlist file show.
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
-wine tools/standin.exe democlip "$work/song.wav" 40 >/dev/null
-cp tools/standin.exe "$work/Winamp.exe"
+demo_clip "$work/song.wav" 60
 cp Plugins/cuemark.exe "$work/Plugins/"
 printf '%s\r\n' "Morning light across the water" "Every note a little brighter" "" \
   "Hold the line and sing it slower" "Till the echo answers back" "" "Oh, the chorus comes around" \
   "Every voice a little louder" >"$work/song.TXT"
-printf '%s\n' "120000 quit" >"$work/script.txt"
+printf '%s\n' "300000 quit" >"$work/script.txt"
 : >"$work/Winamp.m3u"  # the player's playlist file, written on request; it must exist and be writable
 
-wine "$work/Winamp.exe" play --clock silent --title path --script "$work/script.txt" --log "$work/log.txt" \
-  "$(winpath "$work/song.wav")" >"$work/player.txt" 2>&1 &
-player_pid=$!
-for _ in $(seq 1 600); do
-  grep -q '^play 1 ' "$work/log.txt" 2>/dev/null && break
-  sleep 0.5
-done
-grep -q '^play 1 ' "$work/log.txt" || { cat "$work/player.txt"; echo "cuemark demo: the player did not start" >&2; exit 1; }
-
+# The editor first (it is slow to start where Wine runs emulated), so the song still plays when
+# the driver tags lines against it.
 (cd "$work/Plugins" && exec wine cuemark.exe) >"$work/editor.txt" 2>&1 &
-editor_pid=$!
-# A driver failure leaves the picture of whatever the window shows; the rest of the demo goes on.
-wine "$WIN/out/tools/tests/cuemark_demo_driver.exe" 5 || echo "cuemark demo: the editor could not be driven" >&2
+demo_pids+=($!)
+demo_player cuemark --clock silent --title path --script "$work/script.txt" "$(winpath "$work/song.wav")"
+wine "$WIN/out/tools/tests/cuemark_demo_driver.exe" 5 || { echo "cuemark demo: the editor could not be driven" >&2; exit 1; }
 sleep 2
-# The form is centred on the 1280 x 1024 display; without a window manager Wine draws no caption.
-import -window root -crop 577x455+351+284 +repage demo/cuemark.png
-echo "screenshot: demo/cuemark.png"
+# The form is centred on the 1280 x 1024 display; without a window manager Wine draws no caption
+# nor frame, so the picture is the form's client area, cut out of the black around it.
+demo_shot 577 455 351 284 cuemark.png trim

@@ -3,21 +3,10 @@
 # the clip has a tagged lyrics file beside it, and a screenshot of the lyrics window with the
 # line being sung highlighted goes to dist/demo/vislumen.png (a copy is kept in docs/).
 set -euo pipefail
-cd "$DIST"
-work=$(mktemp -d)
-player_pid=""
-cleanup() {
-  [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$ROOT/tests/wine_support/demo_player.sh"
 
 mkdir -p "$work/Plugins"
-# Wine sees the Unix root as drive Z:; the player is given the song's Windows path, which is what its
-# title and playlist file show.
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
-wine tools/standin.exe democlip "$work/song.wav" 40 >/dev/null
-cp tools/standin.exe "$work/Winamp.exe"
+demo_clip "$work/song.wav" 40
 cp Plugins/vis_lumen.dll "$work/Plugins/"
 # A fixed place and size for the picture (no centring, no automatic resizing).
 printf '[Zovede Duzuvirar]\r\nScreen_x=460\r\nScreen_y=200\r\nClient_width=360\r\nClient_height=250\r\nCenterWindow=00\r\nAutoResize=0\r\n' \
@@ -30,21 +19,12 @@ printf '%s\r\n' "[ti:Demo clip]" "" "[00:00]Morning light across the water" "[00
 printf '%s\n' "90000 quit" >"$work/script.txt"
 : >"$work/Winamp.m3u"  # the player's playlist file, written on request; it must exist and be writable
 
-# The title shows the song's full path, from which the plug-in derives the lyrics file.
-wine "$work/Winamp.exe" play --clock silent --title path --vis "$work/Plugins/vis_lumen.dll" \
-  --script "$work/script.txt" --log "$work/log.txt" "$(winpath "$work/song.wav")" >"$work/out.txt" 2>&1 &
-player_pid=$!
-
-for _ in $(seq 1 600); do
-  grep -q '^play 1 ' "$work/log.txt" 2>/dev/null && break
-  sleep 0.5
-done
-grep -q '^play 1 ' "$work/log.txt" || { cat "$work/out.txt"; echo "vislumen demo: the player did not start" >&2; exit 1; }
+# The player is given the song's Windows path; its title shows that path, from which the plug-in
+# derives the lyrics file.
+demo_player vislumen --clock silent --title path --vis "$work/Plugins/vis_lumen.dll" \
+  --script "$work/script.txt" "$(winpath "$work/song.wav")"
 # Some seconds into the song (the plug-in starts late where Wine runs emulated), a tagged line
 # is highlighted.
 sleep 25
 # Without a window manager Wine draws no caption: the picture is the window's client area.
-import -window root -crop 370x280+455+195 +repage demo/vislumen.png
-echo "screenshot: demo/vislumen.png"
-kill "$player_pid" 2>/dev/null || true
-player_pid=""
+demo_shot 370 280 455 195 vislumen.png

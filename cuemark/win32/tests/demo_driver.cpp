@@ -12,10 +12,13 @@ namespace {
 
 constexpr DWORD kPatienceMs = 120000;
 
+// The form is findable while it still makes its controls (and, emulated, that takes a while):
+// it counts as ready once shown, which follows the making of its controls.
 HWND wait_for_form() {
   const DWORD start = GetTickCount();
   do {
-    if (HWND form = FindWindowA(CUEMARK_FORM_CLASS, nullptr)) return form;
+    HWND form = FindWindowA(CUEMARK_FORM_CLASS, nullptr);
+    if (form && IsWindowVisible(form) && GetDlgItem(form, IDC_LYRICS_LIST)) return form;
     Sleep(100);
   } while (GetTickCount() - start < kPatienceMs);
   return nullptr;
