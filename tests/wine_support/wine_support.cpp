@@ -283,4 +283,46 @@ HWND wait_for_class_window(const char* class_name, DWORD process_id, DWORD timeo
   return nullptr;
 }
 
+HWND wait_for_shown_window(const char* class_name, DWORD process_id, DWORD timeout_ms) {
+  HWND shown = nullptr;
+  eventually(
+      [&] {
+        ClassSearch s{class_name, process_id, {}};
+        EnumWindows(match_class, reinterpret_cast<LPARAM>(&s));
+        for (HWND hwnd : s.found)
+          if (IsWindowVisible(hwnd)) shown = hwnd;
+        return shown != nullptr;
+      },
+      timeout_ms);
+  return shown;
+}
+
+std::vector<std::string> list_rows(HWND list) {
+  std::vector<std::string> rows;
+  const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+    if (length < 0) break;
+    std::wstring wide(static_cast<size_t>(length) + 1, L'\0');
+    const LRESULT got = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide.data()));
+    wide.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
+    if (bytes > 0)
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), bytes, nullptr, nullptr);
+    rows.push_back(utf8);
+  }
+  return rows;
+}
+
+bool take_message_box(DWORD process_id, std::string& caption, std::string& text, DWORD timeout_ms) {
+  HWND box = wait_for_shown_window("#32770", process_id, timeout_ms);
+  if (!box) return false;
+  caption = window_text(box);
+  text = window_text(GetDlgItem(box, 0xFFFF));  // the static text of a message box
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  eventually([&] { return !IsWindow(box); });
+  return true;
+}
+
 }  // namespace wine_test

@@ -75,6 +75,9 @@ class BackgroundProcess {
 // Polls until a top-level window of the class appears that belongs to process `process_id`
 // (0 = any process); null on time-out.
 HWND wait_for_class_window(const char* class_name, DWORD process_id, DWORD timeout_ms = 60000);
+// Like wait_for_class_window, but only a shown window counts: a window can be found while it still
+// makes its controls, and is shown once they are made.
+HWND wait_for_shown_window(const char* class_name, DWORD process_id, DWORD timeout_ms = kPatienceMs);
 // Every top-level window of the class, in the order of the system's walk.
 std::vector<HWND> class_windows(const char* class_name);
 
@@ -83,6 +86,12 @@ std::vector<HWND> class_windows(const char* class_name);
 HWND wait_for_window(DWORD thread_id, const char* title, DWORD timeout_ms = kPatienceMs);
 // The text of a window or control (UTF-16 aware, returned as UTF-8).
 std::string window_text(HWND hwnd);
+// The rows of a list box, of this or another process (asked in the UTF-16 form, which crosses
+// processes), as UTF-8.
+std::vector<std::string> list_rows(HWND list);
+// Waits for a message box of process `process_id`, reads its caption and text, closes it with OK
+// and waits until it has gone. False when none came.
+bool take_message_box(DWORD process_id, std::string& caption, std::string& text, DWORD timeout_ms = kPatienceMs);
 // Posts a button click to a dialog as the control itself would notify it.
 void post_click(HWND dialog, int control_id);
 

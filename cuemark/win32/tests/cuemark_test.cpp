@@ -1,5 +1,6 @@
 // cuemark.exe under Wine, started for real from a copy in a "Plugins" folder and driven through
-// its menu commands, with a scripted player window (or none) answering its messages.
+// its menu commands and keys, beside the stand-in player, a scripted player window (where a
+// test needs what the player does not do) or no player at all.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,41 +8,16 @@
 
 #include "cuemark/win32/resource.h"
 #include "tests/wine_support/fake_player.h"
+#include "tests/wine_support/standin_player.h"
 #include "tests/wine_support/wine_support.h"
 
 namespace {
 
 using wine_test::FakePlayer;
 using wine_test::ScratchDir;
-
-constexpr DWORD kLongWait = wine_test::kPatienceMs;  // 32-bit code may run emulated
+using wine_test::StandinPlayer;
 
 using wine_test::eventually;
-
-struct WindowSearch {
-  DWORD pid;
-  const char* cls;
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK match_window(HWND hwnd, LPARAM param) {
-  auto* s = reinterpret_cast<WindowSearch*>(param);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(hwnd, &pid);
-  char cls[64] = {};
-  GetClassNameA(hwnd, cls, sizeof cls);
-  if ((s->pid == 0 || pid == s->pid) && std::string(cls) == s->cls && IsWindowVisible(hwnd)) {
-    s->found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND find_window(DWORD pid, const char* cls) {
-  WindowSearch s{pid, cls};
-  EnumWindows(match_window, reinterpret_cast<LPARAM>(&s));
-  return s.found;
-}
 
 // The editor started from <scratch>\Plugins\cuemark.exe, closed at the end.
 class Editor {
@@ -60,7 +36,7 @@ class Editor {
       if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, plugins_.c_str(), &si,
                           &process_))
         return;
-      eventually([&] { return (form_ = find_window(0, CUEMARK_FORM_CLASS)) != nullptr; });
+      form_ = wine_test::wait_for_shown_window(CUEMARK_FORM_CLASS, 0);
       if (form_) GetWindowThreadProcessId(form_, &pid_);
       return;
     }
@@ -68,7 +44,7 @@ class Editor {
                         &process_))
       return;
     pid_ = process_.dwProcessId;
-    eventually([&] { return (form_ = find_window(pid_, CUEMARK_FORM_CLASS)) != nullptr; });
+    form_ = wine_test::wait_for_shown_window(CUEMARK_FORM_CLASS, pid_);
   }
   ~Editor() {
     if (form_) {
@@ -92,36 +68,17 @@ class Editor {
   // Runs a command that shows no message box and returns once it is done.
   void run(int id) const {
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(form_, WM_COMMAND, id, 0, SMTO_NORMAL, kLongWait, &result);
+    SendMessageTimeoutA(form_, WM_COMMAND, id, 0, SMTO_NORMAL, wine_test::kPatienceMs, &result);
   }
 
-  std::vector<std::string> rows() const {
-    std::vector<std::string> out;
-    const int n = static_cast<int>(SendMessageW(list(), LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) {
-      wchar_t text[2048] = {};
-      if (SendMessageW(list(), LB_GETTEXTLEN, i, 0) >= 2048) continue;
-      const LRESULT len = SendMessageW(list(), LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
-      char utf8[8192] = {};
-      WideCharToMultiByte(CP_UTF8, 0, text, len > 0 ? static_cast<int>(len) : 0, utf8, sizeof utf8 - 1, nullptr,
-                          nullptr);
-      out.push_back(utf8);
-    }
-    return out;
-  }
+  std::vector<std::string> rows() const { return wine_test::list_rows(list()); }
   int selection() const { return static_cast<int>(SendMessageW(list(), LB_GETCURSEL, 0, 0)); }
   void select(int row) const { SendMessageW(list(), LB_SETCURSEL, static_cast<WPARAM>(row), 0); }
   std::string status() const { return wine_test::window_text(GetDlgItem(form_, IDC_STATUS)); }
 
   // Waits for a message box of the editor; returns its caption and text and closes it.
   bool take_message_box(std::string& caption, std::string& text) const {
-    HWND box = nullptr;
-    if (!eventually([&] { return (box = find_window(pid(), "#32770")) != nullptr; })) return false;
-    caption = wine_test::window_text(box);
-    text = wine_test::window_text(GetDlgItem(box, 0xFFFF));
-    PostMessageA(box, WM_COMMAND, IDOK, 0);
-    eventually([&] { return !IsWindow(box); });
-    return true;
+    return wine_test::take_message_box(pid(), caption, text);
   }
 
  private:
@@ -144,44 +101,82 @@ TEST(Cuemark, WithoutAPlayerTheTagCommandIsCancelled) {
   EXPECT_EQ(text, "Can't find Winamp v1.x! Action cancelled.");
 }
 
-TEST(Cuemark, TagsThePlayingSongAndSavesItExactly) {
+// The save dialog's file name box (the Explorer form has a combo box, the old form an edit).
+HWND file_name_box(HWND dialog) {
+  HWND box = GetDlgItem(dialog, 0x47C);
+  return box ? box : GetDlgItem(dialog, 0x480);
+}
+
+TEST(Cuemark, TagsTheSongPlayingInTheStandinAndSavesItExactly) {
   ScratchDir dir;
   const std::string lyrics = dir.file("My Song.TXT");
   ASSERT_TRUE(wine_test::write_file(lyrics, "first\r\n\r\nsecond\r\nthird"));
-  FakePlayer player;
-  player.set_title("1. " + dir.file("My Song.mp3") + " - Winamp");
+  ASSERT_TRUE(wine_test::write_silent_clip(dir.file("intro.wav"), 5));
+  ASSERT_TRUE(wine_test::write_silent_clip(dir.file("My Song.wav"), 70));
+  ASSERT_TRUE(wine_test::write_file(dir.file("Winamp.m3u"), ""));  // must exist to be written on request
+  ASSERT_TRUE(wine_test::write_file(dir.file("script.txt"), "0 next\n"));
+  // The title shows a path, but not of an MP3 file: the editor finds the song through the playlist
+  // file, whose second entry follows "#EXTM3U" and "#EXTINF" lines.
+  StandinPlayer player(dir);
+  ASSERT_TRUE(player.start("--clock manual --title path --script " + wine_test::quote(dir.file("script.txt")) + " " +
+                           wine_test::quote(dir.file("intro.wav")) + " " + wine_test::quote(dir.file("My Song.wav"))))
+      << player.output();
+  ASSERT_TRUE(eventually([&] { return player.logged("play 2 "); })) << player.log();
   Editor editor(dir);
   ASSERT_NE(editor.form(), nullptr);
   editor.command(ID_FILE_LOAD_PLAYING);
   const std::vector<std::string> loaded = {"first", "", "second", "third"};
-  ASSERT_TRUE(eventually([&] { return editor.rows() == loaded; }));
+  ASSERT_TRUE(eventually([&] { return editor.rows() == loaded; })) << player.log();
+  EXPECT_TRUE(player.logged("wrote the playlist file " + dir.file("Winamp.m3u")));
 
   editor.select(0);
+  // The manual clock keeps the song where it was put; some tags come from the Insert key.
   struct Step {
     int position_ms;
+    bool insert_key;
     int selected_after;
+    std::vector<std::string> rows_after;
   } steps[] = {
-      {5200, 2},  // tags "first", skips the empty row
-      {5900, 2},  // the same second: nothing
-      {6100, 3},
-      {65000, -1},  // the last row: no selection afterwards
+      {5200, true, 2, {"[00:05]first", "", "second", "third"}},  // skips the empty row
+      {5900, false, 2, {"[00:05]first", "", "second", "third"}},  // the same second: nothing
+      {6100, true, 3, {"[00:05]first", "", "[00:06]second", "third"}},
+      {65000, false, -1, {"[00:05]first", "", "[00:06]second", "[01:05]third"}},  // the last row
   };
   for (const Step& s : steps) {
-    player.set_position_ms(s.position_ms);
-    editor.run(ID_TAG_ADD);
-    EXPECT_EQ(editor.selection(), s.selected_after) << s.position_ms;
+    ASSERT_TRUE(player.jump(s.position_ms));
+    ASSERT_EQ(player.position_ms(), s.position_ms);
+    if (s.insert_key) {
+      PostMessageW(editor.list(), WM_KEYDOWN, VK_INSERT, 0x00520001);
+      PostMessageW(editor.list(), WM_KEYUP, VK_INSERT, static_cast<LPARAM>(0xC0520001u));
+    } else {
+      editor.run(ID_TAG_ADD);
+    }
+    EXPECT_TRUE(eventually([&] { return editor.rows() == s.rows_after && editor.selection() == s.selected_after; }))
+        << s.position_ms << " selected " << editor.selection();
   }
-  const std::vector<std::string> tagged = {"[00:05]first", "", "[00:06]second", "[01:05]third"};
-  EXPECT_TRUE(eventually([&] { return editor.rows() == tagged; }));
   EXPECT_EQ(editor.status(), "Tag added...");
 
   editor.command(ID_FILE_SAVE);
-  EXPECT_TRUE(eventually([&] { return wine_test::read_file(lyrics) == "[00:05]first\r\n\r\n[00:06]second\r\n[01:05]third"; }));
+  const std::string saved = "[00:05]first\r\n\r\n[00:06]second\r\n[01:05]third";
+  EXPECT_TRUE(eventually([&] { return wine_test::read_file(lyrics) == saved; })) << wine_test::read_file(lyrics);
   EXPECT_TRUE(eventually([&] { return editor.status() == "Lyrics saved to " + lyrics + " file."; })) << editor.status();
 
+  // Save As writes the same bytes to the file named in the save dialog.
+  const std::string copy = dir.file("copy.LRC");
+  editor.command(ID_FILE_SAVE_AS);
+  const HWND dialog = wine_test::wait_for_shown_window("#32770", editor.pid());
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_NE(file_name_box(dialog), nullptr);
+  const std::wstring wide_copy(copy.begin(), copy.end());  // the scratch path is ASCII
+  SendMessageW(file_name_box(dialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide_copy.c_str()));
+  wine_test::post_click(dialog, IDOK);
+  EXPECT_TRUE(eventually([&] { return wine_test::read_file(copy) == saved; })) << wine_test::read_file(copy);
+  EXPECT_TRUE(eventually([&] { return editor.status() == "Lyrics saved to " + copy + " file."; })) << editor.status();
+
   // A stopped player cannot give a time.
+  player.command(kCmdStop);
+  ASSERT_TRUE(eventually([&] { return player.position_ms() == -1; }));
   editor.select(1);
-  player.set_position_ms(-1);
   editor.command(ID_TAG_ADD);
   std::string caption, text;
   ASSERT_TRUE(editor.take_message_box(caption, text));

@@ -1,6 +1,7 @@
-// vis_lumen.dll under Wine, hosted the way the player hosts a visualization: the module's Init,
-// Render once per frame and Quit on a thread of their own that pumps the window's messages, with
-// a scripted player window as the module's parent.
+// vis_lumen.dll under Wine: as the stand-in player's visualization, and, where a test needs what
+// the player does not do (an MP3 title, a given playlist, a title without a path), hosted here the
+// way the player hosts it (Init, Render once per frame and Quit on a thread of their own that
+// pumps the window's messages) under a scripted player window.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 
 #include "player_api/winamp_vis.h"
 #include "tests/wine_support/fake_player.h"
+#include "tests/wine_support/standin_player.h"
 #include "tests/wine_support/wine_support.h"
 #include "win32common/proc_address.h"
 
@@ -16,8 +18,7 @@ namespace {
 
 using wine_test::FakePlayer;
 using wine_test::ScratchDir;
-
-constexpr DWORD kLongWait = wine_test::kPatienceMs;  // 32-bit code may run emulated
+using wine_test::StandinPlayer;
 
 using wine_test::eventually;
 
@@ -54,19 +55,7 @@ class VisHost {
   HWND window() const { return FindWindowA("LumenVis", nullptr); }
   HWND list() const { return window() ? GetDlgItem(window(), 1) : nullptr; }
 
-  std::vector<std::string> rows() const {
-    std::vector<std::string> out;
-    HWND l = list();
-    if (!l) return out;
-    const int n = static_cast<int>(SendMessageA(l, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) {
-      char text[1024] = {};
-      if (SendMessageA(l, LB_GETTEXTLEN, i, 0) < static_cast<LRESULT>(sizeof text))
-        SendMessageA(l, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
-      out.push_back(text);
-    }
-    return out;
-  }
+  std::vector<std::string> rows() const { return list() ? wine_test::list_rows(list()) : std::vector<std::string>{}; }
   int selection() const { return static_cast<int>(SendMessageA(list(), LB_GETCURSEL, 0, 0)); }
 
   // Waits until the plug-in has been rendered `count` more times.
@@ -78,7 +67,7 @@ class VisHost {
   void stop() {
     if (!thread_) return;
     stop_ = true;
-    WaitForSingleObject(thread_, kLongWait);
+    WaitForSingleObject(thread_, wine_test::kPatienceMs);
     CloseHandle(thread_);
     thread_ = nullptr;
   }
@@ -153,66 +142,63 @@ TEST(LumenPlugin, HeaderAndModuleRecord) {
   EXPECT_EQ(wine_test::window_text(host.window()), "Winamp [Stopped]Quilla's Zovede Duzuvirar v1.39");
 }
 
-TEST(LumenPlugin, ShowsTheRowsAndFollowsThePosition) {
+// The plug-in as the stand-in's visualization, in the player's process.
+TEST(LumenInStandin, ShowsTheRowsAndFollowsThePlayPosition) {
   ScratchDir dir;
-  ASSERT_TRUE(wine_test::write_file(dir.file("song.mp3"), std::string(1000, 'm')));
-  ASSERT_TRUE(wine_test::write_file(dir.file("song.TXT"), "a\r\nb\r\n[00:10]c\r\nd\r\n[00:05]e\r\n"));
-  FakePlayer player;
-  player.set_title("1. " + dir.file("song.mp3") + " - Winamp");
-  player.set_position_ms(-1);
-  VisHost host(dir, player.window());
+  const std::string plugins = dir.file("Plugins");
+  ASSERT_TRUE(CreateDirectoryA(plugins.c_str(), nullptr));
+  const std::string dll = plugins + "\\vis_lumen.dll";
+  ASSERT_TRUE(wine_test::copy_file(wine_test::out_path("Plugins\\vis_lumen.dll"), dll));
+  const std::string song = dir.file("song.wav");
+  ASSERT_TRUE(wine_test::write_silent_clip(song, 20));
+  ASSERT_TRUE(wine_test::write_file(dir.file("song.TXT"), "a\r\nb\r\n[00:10]c\r\nd\r\n[00:05][00:15]e\r\n"));
+  // The title shows the song's path; the manual clock keeps the song where it is put.
+  StandinPlayer player(dir);
+  ASSERT_TRUE(player.start("--clock manual --title path --vis " + wine_test::quote(dll) + " " + wine_test::quote(song)))
+      << player.output();
+  const HWND window = wine_test::wait_for_shown_window("LumenVis", player.process_id());
+  ASSERT_NE(window, nullptr) << player.log();
+  const HWND list = GetDlgItem(window, 1);
   const std::vector<std::string> expected = {" a", " b", " c", " d", " e", " "};
-  ASSERT_TRUE(eventually([&] { return host.rows() == expected; }));
-  EXPECT_EQ(wine_test::window_text(host.window()), "1. " + dir.file("song.mp3") + " - Quilla's Zovede Duzuvirar v1.39");
+  ASSERT_TRUE(eventually([&] { return wine_test::list_rows(list) == expected; }));
+  EXPECT_TRUE(eventually([&] {
+    return wine_test::window_text(window) == "1. " + song + " - Quilla's Zovede Duzuvirar v1.39";
+  })) << wine_test::window_text(window);
+  const auto selection = [&] { return static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0)); };
+  EXPECT_EQ(selection(), -1);  // at the start no tag has come yet
 
   struct Step {
     int position_ms;
     int row;
-  } steps[] = {{3000, -1}, {7000, 4}, {9999, 4}, {12000, 2}, {5000, 4}};
+  } steps[] = {{7000, 4}, {9999, 4}, {12000, 2}, {16000, 4}, {5000, 4}, {10000, 2}};
   for (const Step& s : steps) {
-    player.set_position_ms(s.position_ms);
-    if (s.row < 0) {
-      ASSERT_TRUE(host.wait_renders(10));
-      EXPECT_EQ(host.selection(), -1) << s.position_ms;
-    } else {
-      EXPECT_TRUE(eventually([&] { return host.selection() == s.row; })) << s.position_ms;
-    }
+    ASSERT_TRUE(player.jump(s.position_ms));
+    EXPECT_TRUE(eventually([&] { return selection() == s.row; })) << s.position_ms << ": row " << selection();
   }
-  // Keys pressed over the lyrics reach the player.
-  PostMessageA(host.list(), WM_KEYDOWN, 'X', 0);
-  EXPECT_TRUE(eventually([&] {
-    for (WPARAM k : player.keys_down())
-      if (k == 'X') return true;
-    return false;
-  }));
-  host.stop();
-  // Quit saved the settings beside the library.
-  const std::string ini = wine_test::read_file(dir.file("plugin.ini"));
-  EXPECT_NE(ini.find("[Zovede Duzuvirar]"), std::string::npos);
-  EXPECT_NE(ini.find("CenterWindow=11"), std::string::npos);
-  EXPECT_NE(ini.find("UserBgColor=00D5FFD5"), std::string::npos);
-}
 
-TEST(LumenPlugin, DoubleClickJumpsToTheRowsNextTag) {
-  ScratchDir dir;
-  ASSERT_TRUE(wine_test::write_file(dir.file("song.mp3"), "m"));
-  ASSERT_TRUE(wine_test::write_file(dir.file("song.TXT"), "x\r\n[00:20][01:20]refrain\r\nother"));
-  FakePlayer player;
-  player.set_title("1. " + dir.file("song.mp3") + " - Winamp");
-  VisHost host(dir, player.window());
-  ASSERT_TRUE(eventually([&] { return host.rows().size() == 3; }));
-  struct Case {
+  // A double click makes the player jump to the row's next tag, or its first one after the last.
+  struct Click {
     int now_ms;
     int jump_ms;
-  } cases[] = {{30000, 80000}, {90000, 20000}};
-  for (const Case& c : cases) {
-    player.set_position_ms(c.now_ms);
-    const int jumps = player.jump_count();
-    SendMessageA(host.list(), LB_SETCURSEL, 1, 0);
-    SendMessageA(host.window(), WM_COMMAND, MAKEWPARAM(1, LBN_DBLCLK), reinterpret_cast<LPARAM>(host.list()));
-    ASSERT_TRUE(eventually([&] { return player.jump_count() > jumps; }));
-    EXPECT_EQ(player.last_jump_ms(), c.jump_ms) << c.now_ms;
+  } clicks[] = {{12000, 15000}, {16000, 5000}};
+  for (const Click& c : clicks) {
+    ASSERT_TRUE(player.jump(c.now_ms));
+    SendMessageW(list, LB_SETCURSEL, 4, 0);
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(1, LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
+    EXPECT_TRUE(eventually([&] { return player.position_ms() == c.jump_ms; }))
+        << c.now_ms << ": at " << player.position_ms();
   }
+
+  // Keys pressed over the lyrics reach the player.
+  PostMessageW(list, WM_KEYDOWN, 'X', 0);
+  EXPECT_TRUE(eventually([&] { return player.log().find("key down 0x58") != std::string::npos; })) << player.log();
+
+  // Closing the player quits the display, which saves its settings beside the library.
+  EXPECT_EQ(player.close(), 0u);
+  const std::string ini = wine_test::read_file(plugins + "\\plugin.ini");
+  EXPECT_NE(ini.find("[Zovede Duzuvirar]"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("CenterWindow=11"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("UserBgColor=00D5FFD5"), std::string::npos) << ini;
 }
 
 TEST(LumenPlugin, MissingLyricsShowTheId3Rows) {
@@ -254,24 +240,6 @@ TEST(LumenPlugin, PlaylistEntryOfAnExtendedPlaylist) {
   DeleteFileA(playlist.c_str());
 }
 
-struct BoxSearch {
-  std::string caption;
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK find_box(HWND hwnd, LPARAM param) {
-  auto* s = reinterpret_cast<BoxSearch*>(param);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(hwnd, &pid);
-  char cls[64] = {};
-  GetClassNameA(hwnd, cls, sizeof cls);
-  if (pid == GetCurrentProcessId() && std::string(cls) == "#32770" && wine_test::window_text(hwnd) == s->caption) {
-    s->found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 TEST(LumenPlugin, FailedLookupExplainsAndEndsTheDisplay) {
   ScratchDir dir;
   char exe[MAX_PATH] = {};
@@ -283,15 +251,10 @@ TEST(LumenPlugin, FailedLookupExplainsAndEndsTheDisplay) {
   const std::string title = "7. Somebody - Something - Winamp";
   player.set_title(title);
   VisHost host(dir, player.window());
-  BoxSearch search{title};
-  ASSERT_TRUE(eventually([&] {
-    search.found = nullptr;
-    EnumWindows(find_box, reinterpret_cast<LPARAM>(&search));
-    return search.found != nullptr;
-  }));
-  const std::string text = wine_test::window_text(GetDlgItem(search.found, 0xFFFF));
+  std::string caption, text;
+  ASSERT_TRUE(wine_test::take_message_box(GetCurrentProcessId(), caption, text));
+  EXPECT_EQ(caption, title);
   EXPECT_EQ(text.rfind("Sorry! Can't get your lyrics filename!", 0), 0u) << text;
-  PostMessageA(search.found, WM_COMMAND, IDOK, 0);
   EXPECT_TRUE(eventually([&] { return host.finished(); }));
   EXPECT_EQ(host.window(), nullptr);
 }
