@@ -24,18 +24,26 @@ inline bool write_silent_clip(const std::string& path, int seconds) {
 class StandinPlayer {
  public:
   explicit StandinPlayer(const ScratchDir& dir) : dir_(dir), exe_(dir.file("Winamp.exe")) {}
+  ~StandinPlayer() { close(); }
+  StandinPlayer(const StandinPlayer&) = delete;
+  StandinPlayer& operator=(const StandinPlayer&) = delete;
 
   // Starts it and waits for its window; false (with its output in `output()`) when none came.
-  bool start(const std::string& args) {
+  // With a Unix `locale` (e.g. "zh_TW.UTF-8") it runs under that system language: Wine takes the
+  // language from the locale a process starts with, so it is started through a Unix program that
+  // sets it (and is then a process of its own, found by its window).
+  bool start(const std::string& args, const std::string& locale = "") {
     if (!copy_file(out_path("tools\\standin.exe"), exe_)) return false;
-    if (!process_.start(quote(exe_) + " play --log " + quote(log_path()) + " " + args, dir_.file("player.txt")))
-      return false;
-    window_ = wait_for_class_window(kPlayerWindowClass, process_.id(), kPatienceMs);
+    std::string command = quote(exe_) + " play --log " + quote(log_path()) + " " + args;
+    if (!locale.empty()) command = "Z:\\usr\\bin\\env LANG=" + locale + " LC_ALL=" + locale + " wine " + command;
+    if (!process_.start(command, dir_.file("player.txt"))) return false;
+    window_ = wait_for_class_window(kPlayerWindowClass, locale.empty() ? process_.id() : 0, kPatienceMs);
+    if (window_) GetWindowThreadProcessId(window_, &process_id_);
     return window_ != nullptr;
   }
 
   HWND window() const { return window_; }
-  DWORD process_id() const { return process_.id(); }
+  DWORD process_id() const { return process_id_; }
   std::string log() const { return read_file(log_path()); }
   std::string output() const { return read_file(dir_.file("player.txt")); }
   // Whether a line of the log starts with `start`.
@@ -61,8 +69,14 @@ class StandinPlayer {
   bool jump(int ms) const { return ipc(static_cast<WPARAM>(ms), kIpcJumpToTime) == 0; }
   void command(int id) const { PostMessageA(window_, WM_COMMAND, static_cast<WPARAM>(id), 0); }
 
-  // Closes it (its visualization quits first); its exit code.
-  DWORD close() { return process_.close(); }
+  // Closes its window (its visualization quits first) and waits for the end; the exit code.
+  DWORD close() {
+    if (window_ && IsWindow(window_)) {
+      PostMessageA(window_, WM_CLOSE, 0, 0);
+      eventually([&] { return !IsWindow(window_); });
+    }
+    return process_.close();
+  }
 
  private:
   std::string log_path() const { return dir_.file("log.txt"); }
@@ -71,6 +85,7 @@ class StandinPlayer {
   std::string exe_;
   BackgroundProcess process_;
   HWND window_ = nullptr;
+  DWORD process_id_ = 0;
 };
 
 }  // namespace wine_test

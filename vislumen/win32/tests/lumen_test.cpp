@@ -201,6 +201,74 @@ TEST(LumenInStandin, ShowsTheRowsAndFollowsThePlayPosition) {
   EXPECT_NE(ini.find("UserBgColor=00D5FFD5"), std::string::npos) << ini;
 }
 
+// What a run of the display under a system language shows.
+struct LanguageCase {
+  const char* locale;  // Unix locale the player starts under, "" = the test's own
+  std::vector<std::string> rows_without_lyrics;
+  const char* ok;
+  const char* cancel;
+  const char* extension_label;
+};
+
+// The display of a song without lyrics (the ID3 rows) and its Configuration dialog, opened by
+// the player's own "Config" button: Cancel drops an edited extension, OK saves it.
+void check_rows_and_configuration(const LanguageCase& language) {
+  constexpr int kPlayerConfigButton = 111;
+  constexpr int kExtensionBox = 1003, kExtensionLabel = 1002;
+  ScratchDir dir;
+  const std::string plugins = dir.file("Plugins");
+  ASSERT_TRUE(CreateDirectoryA(plugins.c_str(), nullptr));
+  const std::string dll = plugins + "\\vis_lumen.dll";
+  ASSERT_TRUE(wine_test::copy_file(wine_test::out_path("Plugins\\vis_lumen.dll"), dll));
+  const std::string song = dir.file("bare.wav");
+  ASSERT_TRUE(wine_test::write_silent_clip(song, 20));
+  StandinPlayer player(dir);
+  ASSERT_TRUE(player.start("--clock manual --title path --vis " + wine_test::quote(dll) + " " + wine_test::quote(song),
+                           language.locale))
+      << player.output();
+  const HWND window = wine_test::wait_for_shown_window("LumenVis", player.process_id());
+  ASSERT_NE(window, nullptr) << player.log();
+  EXPECT_TRUE(eventually([&] { return wine_test::list_rows(GetDlgItem(window, 1)) == language.rows_without_lyrics; }))
+      << wine_test::list_rows(GetDlgItem(window, 1)).size() << " rows";
+
+  const std::string ini_path = plugins + "\\plugin.ini";
+  struct Round {
+    const char* shown;
+    int button;
+  } rounds[] = {{"", IDCANCEL}, {"", IDOK}, {"LRC", IDCANCEL}};  // empty: the default extension
+  for (const Round& r : rounds) {
+    player.command(kPlayerConfigButton);
+    const HWND dialog = wine_test::wait_for_shown_window("#32770", player.process_id());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(wine_test::window_text(GetDlgItem(dialog, IDOK)), language.ok);
+    EXPECT_EQ(wine_test::window_text(GetDlgItem(dialog, IDCANCEL)), language.cancel);
+    EXPECT_EQ(wine_test::window_text(GetDlgItem(dialog, kExtensionLabel)), language.extension_label);
+    EXPECT_EQ(wine_test::window_text(GetDlgItem(dialog, kExtensionBox)), r.shown);
+    SendMessageW(GetDlgItem(dialog, kExtensionBox), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"LRC"));
+    wine_test::post_click(dialog, r.button);
+    ASSERT_TRUE(eventually([&] { return !IsWindow(dialog); }));
+    if (r.button == IDOK) {
+      // Applied on the display's window thread, which saves the settings at once.
+      EXPECT_TRUE(eventually([&] {
+        return wine_test::read_file(ini_path).find("ExtFname=LRC") != std::string::npos;
+      })) << wine_test::read_file(ini_path);
+    }
+  }
+  const DWORD exit_code = player.close();
+  // (Started through the locale setter, the process waited for is that one.)
+  if (!*language.locale) EXPECT_EQ(exit_code, 0u);
+  EXPECT_FALSE(IsWindow(player.window()));
+  EXPECT_NE(wine_test::read_file(ini_path).find("ExtFname=LRC"), std::string::npos);
+}
+
+TEST(LumenInStandin, ConfigurationOkSavesAndCancelDrops) {
+  check_rows_and_configuration({"", {"ID3 data unavailable", "Lyrics unavailable"}, "OK", "Cancel", "Extended filename:"});
+}
+
+TEST(LumenInStandin, TraditionalChineseSystemShowsTheChineseTexts) {
+  check_rows_and_configuration({"zh_TW.UTF-8", {"無 ID3 資料", "無歌詞檔"}, "確定", "取消", "歌詞副檔名："});
+}
+
 TEST(LumenPlugin, MissingLyricsShowTheId3Rows) {
   ScratchDir dir;
   ASSERT_TRUE(wine_test::write_file(dir.file("tune.mp3"), std::string(500, 'm') + id3_tag("My Title", "Singer")));
