@@ -191,19 +191,18 @@ TEST(Cuemark, TagsTheSongPlayingInTheStandinAndSavesItExactly) {
   EXPECT_EQ(editor.status(), "All tags cleared...");
 }
 
-TEST(Cuemark, LoadsThePlaylistEntryAndReportsAFailedSave) {
+// What the stand-in cannot show: an MP3 path in the title, and no way to a lyrics file at all.
+TEST(Cuemark, ReportsAFailedSaveAndAFailedLookup) {
   ScratchDir dir;
   ASSERT_TRUE(wine_test::write_file(dir.file("two.TXT"), "[00:01]two"));
   ASSERT_TRUE(wine_test::write_file(dir.file("Winamp.m3u"), ""));
   FakePlayer player;
-  player.set_playlist(dir.file("Winamp.m3u"),
-                      {"#EXTM3U", "#EXTINF:10,One", dir.file("one.ogg"), "#EXTINF:20,Two", dir.file("two.ogg")}, 1);
-  player.set_title("2. Two - Winamp");
+  player.set_title("2. " + dir.file("two.mp3") + " - Winamp");
   Editor editor(dir);
   ASSERT_NE(editor.form(), nullptr);
   editor.command(ID_FILE_LOAD_PLAYING);
   EXPECT_TRUE(eventually([&] { return editor.rows() == std::vector<std::string>{"[00:01]two"}; }));
-  EXPECT_GE(player.playlist_requests(), 1);
+  EXPECT_EQ(player.playlist_requests(), 0);  // the title named the song
 
   // A folder now stands where the file was: it cannot be written.
   ASSERT_TRUE(DeleteFileA(dir.file("two.TXT").c_str()));

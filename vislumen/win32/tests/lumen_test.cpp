@@ -183,7 +183,13 @@ TEST(LumenInStandin, ShowsTheRowsAndFollowsThePlayPosition) {
   } clicks[] = {{12000, 15000}, {16000, 5000}};
   for (const Click& c : clicks) {
     ASSERT_TRUE(player.jump(c.now_ms));
-    SendMessageW(list, LB_SETCURSEL, 4, 0);
+    // A click selects the row and holds the highlight there for a while; between the two
+    // messages the display may have moved the highlight on, so click until the row stays.
+    ASSERT_TRUE(eventually([&] {
+      SendMessageW(list, LB_SETCURSEL, 4, 0);
+      SendMessageW(window, WM_COMMAND, MAKEWPARAM(1, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+      return selection() == 4;
+    }));
     SendMessageW(window, WM_COMMAND, MAKEWPARAM(1, LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
     EXPECT_TRUE(eventually([&] { return player.position_ms() == c.jump_ms; }))
         << c.now_ms << ": at " << player.position_ms();
@@ -256,7 +262,9 @@ void check_rows_and_configuration(const LanguageCase& language) {
   }
   const DWORD exit_code = player.close();
   // (Started through the locale setter, the process waited for is that one.)
-  if (!*language.locale) EXPECT_EQ(exit_code, 0u);
+  if (!*language.locale) {
+    EXPECT_EQ(exit_code, 0u);
+  }
   EXPECT_FALSE(IsWindow(player.window()));
   EXPECT_NE(wine_test::read_file(ini_path).find("ExtFname=LRC"), std::string::npos);
 }
