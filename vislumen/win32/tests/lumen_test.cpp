@@ -142,22 +142,46 @@ TEST(LumenPlugin, HeaderAndModuleRecord) {
   EXPECT_EQ(wine_test::window_text(host.window()), "Winamp [Stopped]Quilla's Zovede Duzuvirar v1.39");
 }
 
-// The plug-in as the stand-in's visualization, in the player's process.
+// The plug-in as the stand-in's visualization (from <scratch>\Plugins, in the player's process),
+// the player playing one silent song, its path in the title, under the manual clock, which keeps
+// the song where it is put. `lyrics` (unless empty) is written beside the song first.
+class LumenStage {
+ public:
+  LumenStage(const std::string& song_name, const std::string& lyrics, const std::string& locale = "")
+      : song_(dir_.file(song_name + ".wav")) {
+    const std::string dll = plugins() + "\\vis_lumen.dll";
+    if (!CreateDirectoryA(plugins().c_str(), nullptr) ||
+        !wine_test::copy_file(wine_test::out_path("Plugins\\vis_lumen.dll"), dll) ||
+        !wine_test::write_silent_clip(song_, 20) ||
+        (!lyrics.empty() && !wine_test::write_file(dir_.file(song_name + ".TXT"), lyrics)))
+      return;
+    if (player_.start("--clock manual --title path --vis " + wine_test::quote(dll) + " " + wine_test::quote(song_),
+                      locale))
+      window_ = wine_test::wait_for_shown_window("LumenVis", player_.process_id());
+  }
+
+  StandinPlayer& player() { return player_; }
+  HWND window() const { return window_; }  // null when the start failed
+  HWND list() const { return GetDlgItem(window_, 1); }
+  const std::string& song() const { return song_; }
+  std::string plugins() const { return dir_.file("Plugins"); }
+  // What went wrong, for a failed start.
+  std::string story() const { return player_.output() + player_.log(); }
+
+ private:
+  ScratchDir dir_;
+  std::string song_;
+  StandinPlayer player_{dir_};
+  HWND window_ = nullptr;
+};
+
 TEST(LumenInStandin, ShowsTheRowsAndFollowsThePlayPosition) {
-  ScratchDir dir;
-  const std::string plugins = dir.file("Plugins");
-  ASSERT_TRUE(CreateDirectoryA(plugins.c_str(), nullptr));
-  const std::string dll = plugins + "\\vis_lumen.dll";
-  ASSERT_TRUE(wine_test::copy_file(wine_test::out_path("Plugins\\vis_lumen.dll"), dll));
-  const std::string song = dir.file("song.wav");
-  ASSERT_TRUE(wine_test::write_silent_clip(song, 20));
-  ASSERT_TRUE(wine_test::write_file(dir.file("song.TXT"), "a\r\nb\r\n[00:10]c\r\nd\r\n[00:05][00:15]e\r\n"));
-  // The title shows the song's path; the manual clock keeps the song where it is put.
-  StandinPlayer player(dir);
-  ASSERT_TRUE(player.start("--clock manual --title path --vis " + wine_test::quote(dll) + " " + wine_test::quote(song)))
-      << player.output();
-  const HWND window = wine_test::wait_for_shown_window("LumenVis", player.process_id());
-  ASSERT_NE(window, nullptr) << player.log();
+  LumenStage stage("song", "a\r\nb\r\n[00:10]c\r\nd\r\n[00:05][00:15]e\r\n");
+  ASSERT_NE(stage.window(), nullptr) << stage.story();
+  StandinPlayer& player = stage.player();
+  const HWND window = stage.window();
+  const std::string song = stage.song();
+  const std::string plugins = stage.plugins();
   const HWND list = GetDlgItem(window, 1);
   const std::vector<std::string> expected = {" a", " b", " c", " d", " e", " "};
   ASSERT_TRUE(eventually([&] { return wine_test::list_rows(list) == expected; }));
@@ -221,19 +245,11 @@ struct LanguageCase {
 void check_rows_and_configuration(const LanguageCase& language) {
   constexpr int kPlayerConfigButton = 111;
   constexpr int kExtensionBox = 1003, kExtensionLabel = 1002;
-  ScratchDir dir;
-  const std::string plugins = dir.file("Plugins");
-  ASSERT_TRUE(CreateDirectoryA(plugins.c_str(), nullptr));
-  const std::string dll = plugins + "\\vis_lumen.dll";
-  ASSERT_TRUE(wine_test::copy_file(wine_test::out_path("Plugins\\vis_lumen.dll"), dll));
-  const std::string song = dir.file("bare.wav");
-  ASSERT_TRUE(wine_test::write_silent_clip(song, 20));
-  StandinPlayer player(dir);
-  ASSERT_TRUE(player.start("--clock manual --title path --vis " + wine_test::quote(dll) + " " + wine_test::quote(song),
-                           language.locale))
-      << player.output();
-  const HWND window = wine_test::wait_for_shown_window("LumenVis", player.process_id());
-  ASSERT_NE(window, nullptr) << player.log();
+  LumenStage stage("bare", "", language.locale);
+  ASSERT_NE(stage.window(), nullptr) << stage.story();
+  StandinPlayer& player = stage.player();
+  const HWND window = stage.window();
+  const std::string plugins = stage.plugins();
   EXPECT_TRUE(eventually([&] { return wine_test::list_rows(GetDlgItem(window, 1)) == language.rows_without_lyrics; }))
       << wine_test::list_rows(GetDlgItem(window, 1)).size() << " rows";
 
