@@ -251,4 +251,47 @@ TEST_P(SoundsAsHostedDirectly, ThroughTheBridge) {
 
 INSTANTIATE_TEST_SUITE_P(SuitePlugins, SoundsAsHostedDirectly, ::testing::ValuesIn(kSuitePlugins));
 
+std::string standin() { return wine_test::quote(out_path("tools\\standin.exe")); }
+
+// The stand-in given nothing but the bridge lists its header and the bridged modules by name.
+TEST(BridgeInStandin, InfoListsTheBridgedModules) {
+  ASSERT_TRUE(bridge().ok());
+  const wine_test::ProcessResult r =
+      wine_test::run_process(standin() + " info " + wine_test::quote(bridge().dir().file("dsp_bridge.dll")));
+  ASSERT_EQ(r.exit_code, 0u) << r.output;
+  const char* const lines[] = {
+      "header version 32 (0x20): ",
+      "module 0: Brio v1.5 - Brio (bridged)",
+      "module 1: Cathedra 1.0.0 (bridged)",
+      "module 2: Broken probe - Broken probe module (bridged)",
+      "module 3: Zandor 1.01 - Zandor FX Module 1.01 (bridged)",
+  };
+  for (const char* line : lines) EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+  EXPECT_EQ(r.output.find("module 4:"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("header version 16"), std::string::npos) << r.output;
+}
+
+// A render through the bridge in blocks of 1152 frames, which it hands on in two pieces, is the
+// render of the plug-in in a first-generation player's blocks of 576.
+TEST(BridgeInStandin, RendersAsThePluginInAFirstGenerationPlayer) {
+  ScratchDir bridged, direct;
+  ASSERT_TRUE(wine_test::copy_file(out_path("Plugins\\dsp_bridge.dll"), bridged.file("dsp_bridge.dll")));
+  ASSERT_TRUE(wine_test::copy_file(out_path("Plugins\\dsp_brio.dll"), bridged.file("dsp_brio.dll")));
+  ASSERT_TRUE(wine_test::copy_file(out_path("Plugins\\dsp_brio.dll"), direct.file("dsp_brio.dll")));
+  ASSERT_TRUE(write_pcm_wav_file(direct.file("in.wav"), make_demo_clip(1.5)));
+  using wine_test::quote;
+  const wine_test::ProcessResult a =
+      wine_test::run_process(standin() + " render --block 576 --dsp " + quote(direct.file("dsp_brio.dll")) + " " +
+                             quote(direct.file("in.wav")) + " " + quote(direct.file("out.wav")));
+  ASSERT_EQ(a.exit_code, 0u) << a.output;
+  const wine_test::ProcessResult b = wine_test::run_process(
+      standin() + " render --block 1152 --dsp " + quote(bridged.file("dsp_bridge.dll")) + " --dsp-module 0 " +
+      quote(direct.file("in.wav")) + " " + quote(bridged.file("out.wav")));
+  ASSERT_EQ(b.exit_code, 0u) << b.output;
+  const std::string want = wine_test::read_file(direct.file("out.wav"));
+  ASSERT_GT(want.size(), 44u);
+  EXPECT_TRUE(wine_test::read_file(bridged.file("out.wav")) == want);
+  EXPECT_FALSE(wine_test::read_file(direct.file("in.wav")) == want);  // the effect did something
+}
+
 }  // namespace
