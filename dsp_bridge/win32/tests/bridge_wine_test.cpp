@@ -195,13 +195,35 @@ bool render_direct(const std::string& path, HWND parent, std::vector<PcmClip>& p
 }
 
 // The same stream through the bridged module, one call per block, with a buffer of twice the block.
+// As in a player, initialisation and quit run on the window thread (this one), the processing on a
+// playback thread of its own.
+struct PlaybackJob {
+  WinampDSPModule2* module;
+  std::vector<PcmClip>* parts;
+  bool counts_kept = true;
+};
+DWORD WINAPI playback_thread(void* param);
+
 bool render_bridged(WinampDSPModule2* m, HWND parent, std::vector<PcmClip>& parts) {
   m->parent = parent;
   m->instance = bridge().library();
   if (m->init(m) != 0) return false;
+  PlaybackJob job{m, &parts};
+  HANDLE thread = CreateThread(nullptr, 0, playback_thread, &job, 0, nullptr);
+  if (!thread) return false;
+  const bool ended = WaitForSingleObject(thread, 10 * wine_test::kPatienceMs) == WAIT_OBJECT_0;
+  CloseHandle(thread);
+  if (!ended) return false;  // the module is still in use: no quit under it
+  m->quit(m);
+  return job.counts_kept;
+}
+
+DWORD WINAPI playback_thread(void* param) {
+  auto& job = *static_cast<PlaybackJob*>(param);
+  WinampDSPModule2* m = job.module;
+  std::vector<PcmClip>& parts = *job.parts;
   size_t call = 0;
   std::vector<short> buffer;
-  bool ok = true;
   for (PcmClip& part : parts) {
     for (size_t done = 0; done < part.frames(); ++call) {
       const int n = static_cast<int>(std::min<size_t>(kBlockSizes[call % std::size(kBlockSizes)], part.frames() - done));
@@ -209,13 +231,12 @@ bool render_bridged(WinampDSPModule2* m, HWND parent, std::vector<PcmClip>& part
       buffer.assign(at, at + n * part.channels);
       buffer.resize(buffer.size() * 2);
       const int kept = m->process(m, buffer.data(), n, 16, part.channels, part.sample_rate);
-      if (kept != n) ok = false;
+      if (kept != n) job.counts_kept = false;
       std::copy(buffer.begin(), buffer.begin() + n * part.channels, at);
       done += n;
     }
   }
-  m->quit(m);
-  return ok;
+  return 0;
 }
 
 class SoundsAsHostedDirectly : public ::testing::TestWithParam<const char*> {};
