@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dsp_bridge/bridge_core.h"
+#include "player_api/player_messages.h"
 #include "player_api/winamp_dsp.h"
 #include "player_api/winamp_dsp2.h"
 #include "standin/demo_clip.h"
@@ -313,6 +314,35 @@ TEST(BridgeInStandin, RendersAsThePluginInAFirstGenerationPlayer) {
   ASSERT_GT(want.size(), 44u);
   EXPECT_TRUE(wine_test::read_file(bridged.file("out.wav")) == want);
   EXPECT_FALSE(wine_test::read_file(direct.file("in.wav")) == want);  // the effect did something
+}
+
+// The stand-in as a player plays a song through a bridged module: the probe behind the bridge is
+// initialised with its own library instance, started with the song's format and fed 576-frame blocks
+// on the playback thread, and quit when the player closes.
+TEST(BridgeInStandin, PlaysASongThroughABridgedModule) {
+  ScratchDir dir;
+  ASSERT_TRUE(wine_test::copy_file(out_path("Plugins\\dsp_bridge.dll"), dir.file("dsp_bridge.dll")));
+  ASSERT_TRUE(wine_test::copy_file(out_path("tools\\tests\\probe_dsp.dll"), dir.file("dsp_probe.dll")));
+  ASSERT_TRUE(write_pcm_wav_file(dir.file("clip.wav"), make_demo_clip(10)));
+  using wine_test::quote;
+  wine_test::BackgroundProcess p;
+  ASSERT_TRUE(p.start(standin() + " play --clock manual --dsp " + quote(dir.file("dsp_bridge.dll")) +
+                          " --dsp-module 0 " + quote(dir.file("clip.wav")),
+                      dir.file("out.txt")));
+  const HWND w = wine_test::wait_for_class_window(kPlayerWindowClass, p.id(), wine_test::kPatienceMs);
+  ASSERT_NE(w, nullptr) << wine_test::read_file(dir.file("out.txt"));
+  EXPECT_TRUE(wine_test::eventually([&] { return SendMessageA(w, WM_USER, 0, kIpcIsPlaying) == 1; }));
+  SendMessageA(w, WM_USER, 2000, kIpcJumpToTime);
+  const auto log_has = [&](const char* text) {
+    return wine_test::read_file(dir.file("calls.log")).find(text) != std::string::npos;
+  };
+  EXPECT_TRUE(wine_test::eventually([&] { return log_has("process frames=576 channels=2"); }))
+      << wine_test::read_file(dir.file("calls.log")) << wine_test::read_file(dir.file("out.txt"));
+  EXPECT_EQ(p.close(), 0u) << wine_test::read_file(dir.file("out.txt"));
+  EXPECT_TRUE(log_has("init parent=1 instance=1"));
+  EXPECT_TRUE(log_has("start rate=44100 channels=2"));
+  EXPECT_TRUE(log_has("quit"));
+  EXPECT_FALSE(log_has("spectrum"));  // the later interface has no spectrum hooks
 }
 
 }  // namespace
