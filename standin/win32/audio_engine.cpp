@@ -6,6 +6,7 @@
 namespace {
 
 constexpr int kBlockFrames = 576;          // frames per processing call, as the player hands them out
+constexpr int kBlockGrowth = 8;            // room for later-interface modules that hand back more frames
 constexpr int kHistoryFrames = 1 << 16;    // about 1.5 s at 44.1 kHz: the device lead plus one analysis
 constexpr int kDeviceBuffers = 48;         // of one block each: enough for the lead below
 constexpr int kDeviceLeadMs = 300;         // how far the wave output is fed ahead of the clock
@@ -25,7 +26,7 @@ WAVEFORMATEX pcm_format(int rate, int channels) {
 }  // namespace
 
 AudioEngine::AudioEngine(PlayerClock& clock, std::vector<DspPlugin*> dsp)
-    : clock_(clock), dsp_(std::move(dsp)), block_(kBlockFrames * 2), spectrum1_(kDspSpectrum1Bytes * 2),
+    : clock_(clock), dsp_(std::move(dsp)), block_(kBlockFrames * 2 * kBlockGrowth), spectrum1_(kDspSpectrum1Bytes * 2),
       spectrum2_(kDspSpectrum2Bytes * 2), history_(kHistoryFrames) {
   wake_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
 }
@@ -101,13 +102,7 @@ void AudioEngine::follow(const TransportSnapshot& t, const std::shared_ptr<const
     seek_serial_ = t.seek_serial - 1;  // a new stream also starts at its position
     playing_ = clip;
     if (playing_) {
-      for (DspPlugin* p : dsp_) {
-        WinampDSPModule* m = p->module();
-        m->sample_rate = playing_->sample_rate;
-        m->channels = playing_->channels;
-        m->frames = kBlockFrames;
-        if (m->start) m->start(m);
-      }
+      for (DspPlugin* p : dsp_) p->start(playing_->sample_rate, playing_->channels, kBlockFrames);
       std::lock_guard<std::mutex> hold(lock_);
       rate_ = playing_->sample_rate;
       channels_ = playing_->channels;
@@ -160,20 +155,17 @@ void AudioEngine::follow(const TransportSnapshot& t, const std::shared_ptr<const
 void AudioEngine::process_block(const PcmClip& song, int frames) {
   const int ch = song.channels;
   std::memcpy(block_.data(), song.samples.data() + cursor_ * ch, sizeof(int16_t) * frames * ch);
+  // A later-interface module may hand back another frame count; what comes out is played, and
+  // the song's position moves by what went in.
+  int out = frames;
   for (DspPlugin* p : dsp_) {
-    WinampDSPModule* m = p->module();
-    m->channels = ch;
-    m->frames = frames;
-    m->process(m, block_.data());
-    std::fill(spectrum1_.begin(), spectrum1_.end(), 0);
-    std::fill(spectrum2_.begin(), spectrum2_.end(), 0);
-    if (m->spectrum1) m->spectrum1(m, spectrum1_.data());
-    if (m->spectrum2) m->spectrum2(m, spectrum2_.data());
+    out = p->process(block_.data(), out, ch, song.sample_rate, static_cast<int>(block_.size() / ch));
+    p->spectrum(spectrum1_.data(), spectrum2_.data(), ch);
   }
-  history_.write(block_.data(), frames, ch);
+  history_.write(block_.data(), out, ch);
   if (wave_ && cursor_ + frames > audible_from_) {
-    const int skip = static_cast<int>(std::max<int64_t>(0, audible_from_ - cursor_));
-    queue_to_device(block_.data() + skip * ch, frames - skip, ch);
+    const int skip = static_cast<int>(std::min<int64_t>(out, std::max<int64_t>(0, audible_from_ - cursor_)));
+    queue_to_device(block_.data() + skip * ch, out - skip, ch);
   }
   cursor_ += frames;
 }
@@ -188,7 +180,7 @@ bool AudioEngine::open_device(int sample_rate, int channels) {
   wave_channels_ = channels;
   buffers_.resize(kDeviceBuffers);
   for (WaveBuffer& b : buffers_) {
-    b.samples.assign(kBlockFrames * 2, 0);
+    b.samples.assign(kBlockFrames * 2 * kBlockGrowth, 0);
     b.header = WAVEHDR{};
     b.header.lpData = reinterpret_cast<LPSTR>(b.samples.data());
     b.header.dwBufferLength = static_cast<DWORD>(b.samples.size() * sizeof(int16_t));
@@ -212,7 +204,7 @@ void AudioEngine::queue_to_device(const int16_t* samples, int frames, int channe
   for (WaveBuffer& b : buffers_) {
     if (b.header.dwFlags & WHDR_INQUEUE) continue;
     const float gain = std::clamp(gain_.load(), 0.0f, 1.0f);
-    const int count = frames * channels;
+    const int count = std::min(frames * channels, static_cast<int>(b.samples.size()));
     for (int i = 0; i < count; ++i) b.samples[i] = static_cast<int16_t>(samples[i] * gain);
     b.header.dwBufferLength = static_cast<DWORD>(count * sizeof(int16_t));
     b.header.dwFlags &= ~WHDR_DONE;

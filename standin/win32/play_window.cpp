@@ -96,7 +96,7 @@ class PlayerApp {
   float fade_gain_ = 1.0f;
   bool quitting_ = false;
   std::vector<std::unique_ptr<DspPlugin>> dsp_;
-  std::vector<WinampDSPModule*> dsp_started_;  // initialised, to be quit
+  std::vector<DspPlugin*> dsp_started_;  // initialised, to be quit
   std::unique_ptr<AudioEngine> audio_;
   std::unique_ptr<VisHost> vis_;
 };
@@ -179,19 +179,14 @@ bool PlayerApp::start(std::string& error) {
 // DSP modules initialised here (window thread) and run by the playback thread; the audio path
 // with the system's wave output or silent; the visualization module loaded for its thread.
 bool PlayerApp::start_audio(std::string& error) {
-  for (const std::string& path : options_.dsp) {
+  for (const DspChoice& choice : options_.dsp) {
     auto p = std::make_unique<DspPlugin>();
-    if (!p->load(path, error)) return false;
-    WinampDSPModule* m = p->module();
-    m->parent = hwnd_;
-    m->instance = p->library();
-    m->sample_rate = 44100;
-    m->channels = 2;
-    if (!m->init || !m->process || m->init(m) != 0) {
-      error = path + ": initialisation failed";
+    if (!p->load(choice.path, error, choice.module)) return false;
+    if (!p->init(hwnd_)) {
+      error = choice.path + ": initialisation failed";
       return false;
     }
-    dsp_started_.push_back(m);
+    dsp_started_.push_back(p.get());
     dsp_.push_back(std::move(p));
   }
   std::vector<DspPlugin*> chain;
@@ -235,8 +230,7 @@ void PlayerApp::toggle_vis() {
 
 void PlayerApp::configure_plugins() {
   if (vis_) vis_->config();
-  for (WinampDSPModule* m : dsp_started_)
-    if (m->config) m->config(m);
+  for (DspPlugin* p : dsp_started_) p->config();
 }
 
 // Visualization first (its quit may still talk to the player window), then the playback thread,
@@ -245,8 +239,7 @@ void PlayerApp::shut_down() {
   if (vis_) vis_->stop();
   vis_.reset();
   if (audio_) audio_->stop();
-  for (WinampDSPModule* m : dsp_started_)
-    if (m->quit) m->quit(m);
+  for (DspPlugin* p : dsp_started_) p->quit();
   dsp_started_.clear();
   audio_.reset();
   dsp_.clear();
@@ -492,7 +485,12 @@ int parse_play_options(int argc, char** argv, int first, PlayOptions& o) {
     const std::string a = argv[i];
     const bool has_value = i + 1 < argc;
     if (a == "--dsp" && has_value) {
-      o.dsp.push_back(argv[++i]);
+      o.dsp.push_back({argv[++i], 0});
+    } else if (a == "--dsp-module" && has_value) {
+      if (o.dsp.empty() || !parse_int(argv[++i], o.dsp.back().module)) {
+        std::fprintf(stderr, "standin: --dsp-module wants a module number after a --dsp\n");
+        return 2;
+      }
     } else if (a == "--vis" && has_value) {
       o.vis = argv[++i];
     } else if (a == "--vis-module" && has_value) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp_host.h"
 #include "standin/player_model.h"
 
 enum class ClockChoice {
@@ -16,7 +17,7 @@ enum class ClockChoice {
 
 struct PlayOptions {
   std::vector<std::string> files;
-  std::vector<std::string> dsp;
+  std::vector<DspChoice> dsp;
   std::string vis;
   int vis_module = 0;
   int version = kDefaultPlayerVersion;

@@ -2,10 +2,11 @@
 // and headless use.
 //
 //   standin info PLUGIN.dll
-//   standin render [--block FRAMES] [--stats] [--config] [--realtime] --dsp PLUGIN.dll [--dsp ...] IN.wav OUT.wav
+//   standin render [--block FRAMES] [--stats] [--config] [--realtime] --dsp PLUGIN.dll [--dsp-module N]
+//                  [--dsp ...] IN.wav OUT.wav
 //        (with --config, "--click ID@SECONDS" presses a control of the configuration windows)
 //   standin democlip OUT.wav [SECONDS]
-//   standin play [--dsp PLUGIN.dll]... [--vis PLUGIN.dll [--vis-module N]] [--version N]
+//   standin play [--dsp PLUGIN.dll [--dsp-module N]]... [--vis PLUGIN.dll [--vis-module N]] [--version N]
 //                [--clock auto|device|silent|manual] [--title name|path] [--script FILE] [--log FILE] [FILE.wav...]
 #include <windows.h>
 
@@ -29,27 +30,44 @@ int usage() {
   std::fprintf(stderr,
                "usage: standin info PLUGIN.dll\n"
                "       standin render [--block FRAMES] [--stats] [--config] [--realtime] --dsp PLUGIN.dll "
-               "[--dsp PLUGIN.dll ...] IN.wav OUT.wav\n"
+               "[--dsp-module N] [--dsp PLUGIN.dll ...] IN.wav OUT.wav\n"
                "       standin democlip OUT.wav [SECONDS]\n"
-               "       standin play [--dsp PLUGIN.dll]... [--vis PLUGIN.dll [--vis-module N]] [--version N]\n"
+               "       standin play [--dsp PLUGIN.dll [--dsp-module N]]... [--vis PLUGIN.dll [--vis-module N]] [--version N]\n"
                "                    [--clock auto|device|silent|manual] [--title name|path] [--script FILE]\n"
                "                    [--log FILE] [FILE.wav...]\n");
   return 2;
 }
 
+// Lists a module getter's modules, as many as a plug-in could sensibly offer.
+template <class GetModule>
+void list_modules(GetModule get_module) {
+  constexpr int kMaxListed = 256;
+  for (int i = 0; get_module && i < kMaxListed; ++i) {
+    auto* m = get_module(i);
+    if (!m) break;
+    std::printf("module %d: %s\n", i, m->description ? m->description : "");
+  }
+}
+
+// Every DSP header the library exports, each with its modules.
 int cmd_info(const std::string& path) {
-  DspPlugin plugin;
+  DspHeaders h;
   std::string error;
-  if (!plugin.load(path, error)) {
+  HMODULE library = load_dsp_headers(path, h, error);
+  if (!library) {
     std::fprintf(stderr, "standin: %s\n", error.c_str());
     return 1;
   }
-  std::printf("header version %d: %s\n", plugin.header()->version, plugin.header()->description);
-  for (int i = 0;; ++i) {
-    WinampDSPModule* m = plugin.header()->get_module(i);
-    if (!m) break;
-    std::printf("module %d: %s\n", i, m->description);
+  if (h.first) {
+    std::printf("header version %d: %s\n", h.first->version, h.first->description ? h.first->description : "");
+    if (h.first->version == kDspHeaderVersion) list_modules(h.first->get_module);
   }
+  if (h.later) {
+    std::printf("header version %d (0x%x): %s\n", h.later->version, static_cast<unsigned>(h.later->version),
+                h.later->description ? h.later->description : "");
+    if (h.later->version == kDsp2HeaderVersion) list_modules(h.later->get_module);
+  }
+  FreeLibrary(library);
   return 0;
 }
 
@@ -59,13 +77,12 @@ struct RenderOptions {
   bool config = false;
   bool realtime = false;
   std::vector<TimedClick> clicks;
-  std::vector<std::string> plugins;
+  std::vector<DspChoice> plugins;
   std::string in, out;
 };
 
 DWORD WINAPI config_thread(void* param) {
-  auto* m = static_cast<WinampDSPModule*>(param);
-  m->config(m);
+  static_cast<DspPlugin*>(param)->config();
   return 0;
 }
 
@@ -97,7 +114,7 @@ bool finish_config_threads(std::vector<HANDLE>& threads) {
 // Quits the plug-ins once no configuration thread runs in them any more.
 void end_plugins(std::vector<HANDLE>& config_threads, std::vector<std::unique_ptr<DspPlugin>>& plugins) {
   if (finish_config_threads(config_threads)) {
-    for (auto& p : plugins) p->module()->quit(p->module());
+    for (auto& p : plugins) p->quit();
     return;
   }
   std::fprintf(stderr, "standin: a configuration window did not close; its plug-ins stay loaded until exit\n");
@@ -117,34 +134,24 @@ int cmd_render(const RenderOptions& o) {
     return 1;
   }
   std::vector<std::unique_ptr<DspPlugin>> plugins;
-  for (const std::string& path : o.plugins) {
+  for (const DspChoice& choice : o.plugins) {
     auto p = std::make_unique<DspPlugin>();
-    if (!p->load(path, error)) {
+    if (!p->load(choice.path, error, choice.module)) {
       std::fprintf(stderr, "standin: %s\n", error.c_str());
       return 1;
     }
-    WinampDSPModule* m = p->module();
-    m->parent = player;
-    m->instance = p->library();
-    m->sample_rate = clip.sample_rate;
-    m->channels = clip.channels;
-    if (m->init(m) != 0) {
-      std::fprintf(stderr, "standin: %s: initialisation failed\n", path.c_str());
+    if (!p->init(player)) {
+      std::fprintf(stderr, "standin: %s: initialisation failed\n", choice.path.c_str());
       return 1;
     }
     plugins.push_back(std::move(p));
   }
-  for (auto& p : plugins) {
-    WinampDSPModule* m = p->module();
-    m->sample_rate = clip.sample_rate;
-    m->channels = clip.channels;
-    m->frames = o.block;
-    m->start(m);
-  }
+  for (auto& p : plugins) p->start(clip.sample_rate, clip.channels, o.block);
   std::vector<HANDLE> config_threads;
   if (o.config) {
     for (auto& p : plugins) {
-      HANDLE t = CreateThread(nullptr, 0, config_thread, p->module(), 0, nullptr);
+      if (!p->has_config()) continue;
+      HANDLE t = CreateThread(nullptr, 0, config_thread, p.get(), 0, nullptr);
       if (!t) {
         std::fprintf(stderr, "standin: cannot start a configuration thread (error %lu)\n", GetLastError());
         end_plugins(config_threads, plugins);
@@ -161,31 +168,37 @@ int cmd_render(const RenderOptions& o) {
   const int ch = clip.channels;
   std::vector<unsigned char> spectrum1(static_cast<size_t>(kDspSpectrum1Bytes) * ch);
   std::vector<unsigned char> spectrum2(static_cast<size_t>(kDspSpectrum2Bytes) * ch);
+  // A plug-in of the later interface may hand back up to twice the frames it was given, and the
+  // next one in the chain again: the block grows as the chain needs, and the output is collected
+  // apart from the input.
+  std::vector<short> work(static_cast<size_t>(o.block) * ch * 2);
+  PcmClip rendered;
+  rendered.sample_rate = clip.sample_rate;
+  rendered.channels = ch;
+  rendered.samples.reserve(clip.samples.size());
   LARGE_INTEGER freq, t0, t1, wall0, now;
   QueryPerformanceFrequency(&freq);
   QueryPerformanceCounter(&wall0);
   LONGLONG inside = 0;
   for (size_t done = 0; done < frames; done += o.block) {
-    const int n = static_cast<int>(std::min<size_t>(o.block, frames - done));
-    short* block = clip.samples.data() + done * ch;
+    const int given = static_cast<int>(std::min<size_t>(o.block, frames - done));
+    int n = given;
+    const short* block = clip.samples.data() + done * ch;
+    std::copy(block, block + static_cast<size_t>(n) * ch, work.begin());
     if (!clicks.empty() && !press_due_clicks(clicks, static_cast<double>(done) / clip.sample_rate, config_threads, error))
       break;
     for (auto& p : plugins) {
-      WinampDSPModule* m = p->module();
-      m->channels = ch;
-      m->frames = n;
+      if (work.size() < static_cast<size_t>(n) * ch * 2) work.resize(static_cast<size_t>(n) * ch * 2);
       QueryPerformanceCounter(&t0);
-      m->process(m, block);
+      n = p->process(work.data(), n, ch, clip.sample_rate, static_cast<int>(work.size() / ch));
       QueryPerformanceCounter(&t1);
       inside += t1.QuadPart - t0.QuadPart;
-      std::fill(spectrum1.begin(), spectrum1.end(), 0);
-      std::fill(spectrum2.begin(), spectrum2.end(), 0);
-      if (m->spectrum1) m->spectrum1(m, spectrum1.data());
-      if (m->spectrum2) m->spectrum2(m, spectrum2.data());
+      p->spectrum(spectrum1.data(), spectrum2.data(), ch);
     }
+    rendered.samples.insert(rendered.samples.end(), work.begin(), work.begin() + static_cast<size_t>(n) * ch);
     pump_messages();
     if (o.realtime) {
-      const double due = static_cast<double>(done + n) / clip.sample_rate;
+      const double due = static_cast<double>(done + given) / clip.sample_rate;
       for (;;) {
         QueryPerformanceCounter(&now);
         const double elapsed = static_cast<double>(now.QuadPart - wall0.QuadPart) / freq.QuadPart;
@@ -204,11 +217,12 @@ int cmd_render(const RenderOptions& o) {
     return 1;
   }
 
-  if (!write_pcm_wav_file(o.out, clip)) {
+  if (!write_pcm_wav_file(o.out, rendered)) {
     std::fprintf(stderr, "standin: cannot write %s\n", o.out.c_str());
     return 1;
   }
   const double audio_s = static_cast<double>(frames) / clip.sample_rate;
+  if (rendered.frames() != frames) std::printf("the plug-ins made %zu frames of them\n", rendered.frames());
   std::printf("rendered %zu frames (%d Hz, %d channel%s, %.2f s) through %zu plug-in%s into %s\n", frames,
               clip.sample_rate, ch, ch == 1 ? "" : "s", audio_s, plugins.size(), plugins.size() == 1 ? "" : "s",
               o.out.c_str());
@@ -218,6 +232,14 @@ int cmd_render(const RenderOptions& o) {
     std::printf("realtime x%.1f\n", secs > 0 ? audio_s / secs : 0.0);
   }
   return 0;
+}
+
+bool parse_module_number(const char* text, int& module) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (!*text || *end || v < 0 || v > 255) return false;
+  module = static_cast<int>(v);
+  return true;
 }
 
 int parse_render(int argc, char** argv, RenderOptions& o) {
@@ -231,7 +253,12 @@ int parse_render(int argc, char** argv, RenderOptions& o) {
         return 2;
       }
     } else if (a == "--dsp" && i + 1 < argc) {
-      o.plugins.push_back(argv[++i]);
+      o.plugins.push_back({argv[++i], 0});
+    } else if (a == "--dsp-module" && i + 1 < argc) {
+      if (o.plugins.empty() || !parse_module_number(argv[++i], o.plugins.back().module)) {
+        std::fprintf(stderr, "standin: --dsp-module wants a module number after a --dsp\n");
+        return 2;
+      }
     } else if (a == "--stats") {
       o.stats = true;
     } else if (a == "--config") {

@@ -146,7 +146,7 @@ TEST_F(ProbeFixture, ReportsBadInputClearly) {
     std::string dll, in, expected;
   } cases[] = {
       {dir.file("missing.dll"), dir.file("in.wav"), "plug-in not found"},
-      {no_export, dir.file("in.wav"), "no winampDSPGetHeader export"},
+      {no_export, dir.file("in.wav"), "no winampDSPGetHeader or winampDSPGetHeader2 export"},
       {wrong_version, dir.file("in.wav"), "unsupported DSP header version 15 (expected 16)"},
       {probe, dir.file("missing.wav"), "cannot open file"},
       {probe, dir.file("8bit.wav"), "only 16-bit samples are read"},
