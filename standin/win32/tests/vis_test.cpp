@@ -144,7 +144,9 @@ TEST_F(VisFixture, RunsTheModuleOnItsThreadWithTheMusicPlayingNow) {
   std::printf("visualization: %zu render calls, %.1f per second, median gap %lld ms\n", renders.size(), fps,
               gaps[gaps.size() / 2]);
   RecordProperty("render_fps", std::to_string(fps));
-  EXPECT_LE(fps, 30.5);
+  // The span is measured from when the probe ran, not from when the frames were due: a late first frame
+  // shortens it by up to a period, so the bound allows that much over 30 (a free-running loop is far above).
+  EXPECT_LE(fps, 32.0);
   EXPECT_GE(gaps[gaps.size() / 2], 28);
 
   // Quit on the module's thread when the player closes, then the library is unloaded.
