@@ -2,6 +2,7 @@
 // player's registry key; then its uninstaller, which must leave the user's own files.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shlwapi.h>
 
 #include <cstring>
 #include <string>
@@ -98,7 +99,9 @@ const std::pair<const char*, const char*> kUserFiles[] = {
 TEST(Installer, SilentInstallIntoThePlayersFolderAndUninstallLeavingTheUsersFiles) {
   const std::string setup = out_path("plugin_suite_setup.exe");
   ASSERT_TRUE(file_exists(setup)) << setup;
-  ASSERT_FALSE(uninstall_key_exists()) << "an earlier run left the suite registered";
+  // An interrupted earlier run may have left the suite registered in this test prefix.
+  SHDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
+  ASSERT_FALSE(uninstall_key_exists());
   ScratchDir player;
   ASSERT_TRUE(CreateDirectoryA(player.file("Plugins").c_str(), nullptr));
   ASSERT_TRUE(CreateDirectoryA(player.file("Plugins\\lyrics").c_str(), nullptr));
