@@ -30,7 +30,7 @@ plugin_copy() { # name mix gain half-rate
 
 plugin_copy hall 70 100 0
 wine_frames on
-standin render --stats --realtime --config --dsp "$work/hall/dsp_cathedra.dll" demo/clip.wav "$work/cathedra_hall.wav" &
+wine tools/standin.exe render --stats --realtime --config --dsp "$work/hall/dsp_cathedra.dll" demo/clip.wav "$work/cathedra_hall.wav" &
 render_pid=$!
 if setup=$(wait_window "Cathedra Module Setup" 300); then
   sleep 2

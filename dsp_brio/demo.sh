@@ -42,7 +42,7 @@ wine_frames on
 mkdir -p "$work/shots"
 cp Plugins/dsp_brio.dll Plugins/briorc.exe "$work/shots/"
 standin democlip "$work/long.wav" 120 >/dev/null
-standin render --realtime --config --dsp "$work/shots/dsp_brio.dll" "$work/long.wav" "$work/shots/out.wav" \
+wine tools/standin.exe render --realtime --config --dsp "$work/shots/dsp_brio.dll" "$work/long.wav" "$work/shots/out.wav" \
   >/dev/null 2>&1 &
 pids+=($!)
 if about=$(wait_window "About Brio" 300); then
