@@ -1,21 +1,49 @@
 #!/usr/bin/env bash
 # Demo step of ./run demo: the demo clip through cathedra with a generated impulse response,
-# once at full rate and once with the 22 kHz switch.
+# once at full rate and once with the 22 kHz switch, each through a private copy of the plug-in
+# with its own settings (dist/ keeps no settings file; a failed render leaves no output). The
+# first render plays in real time with the setup dialog open, for its picture.
 set -euo pipefail
 cd "$DIST"
+source "$ROOT/tests/wine_support/window_shots.sh"
+work=$(mktemp -d)
+render_pid=""
+cleanup() {
+  [ -n "$render_pid" ] && kill "$render_pid" 2>/dev/null || true
+  wine_frames off
+  rm -rf "$work"
+}
+trap cleanup EXIT
 standin() { wine tools/standin.exe "$@"; }
-[ -f demo/clip.wav ] || standin democlip demo/clip.wav 8
+[ -f demo/clip.wav ] || { echo "cathedra demo: no demo/clip.wav (./run demo makes it)" >&2; exit 1; }
 python3 "$ROOT/cathedra/make_impulse_response.py" demo/cathedra_ir.wav 0.45
 ir=$(winepath -w "$DIST/demo/cathedra_ir.wav")
 
-# The plug-in reads its settings from plugin.ini beside it; leave no trace in dist/.
-configure() { # mix gain half-rate
-  rm -f Plugins/plugin.ini
+# A private copy of the plug-in in $work/NAME whose settings hold the impulse response and the
+# given mix, gain and half-rate switch.
+plugin_copy() { # name mix gain half-rate
+  mkdir -p "$work/$1"
+  cp Plugins/dsp_cathedra.dll "$work/$1/"
   printf '[Cathedra]\r\nCathFile=%s\r\nCathMix=%s\r\nCathGain=%s\r\nCathForceHalfRate=%s\r\n' \
-    "$ir" "$1" "$2" "$3" > Plugins/plugin.ini
+    "$ir" "$2" "$3" "$4" >"$work/$1/plugin.ini"
 }
-configure 70 100 0
-standin render --stats --dsp Plugins/dsp_cathedra.dll demo/clip.wav demo/cathedra_hall.wav
-configure 70 100 1
-standin render --stats --dsp Plugins/dsp_cathedra.dll demo/clip.wav demo/cathedra_hall_22k.wav
-rm -f Plugins/plugin.ini
+
+plugin_copy hall 70 100 0
+wine_frames on
+wine tools/standin.exe render --stats --realtime --config --dsp "$work/hall/dsp_cathedra.dll" demo/clip.wav "$work/cathedra_hall.wav" &
+render_pid=$!
+if setup=$(wait_window "Cathedra Module Setup" 300); then
+  sleep 2
+  shot_windows demo/cathedra_setup.png "$setup"
+else
+  echo "cathedra demo: the setup dialog did not appear; no picture" >&2
+fi
+status=0
+wait "$render_pid" || status=$?
+render_pid=""
+[ "$status" = 0 ] || { echo "cathedra demo: the render failed" >&2; exit "$status"; }
+mv "$work/cathedra_hall.wav" demo/cathedra_hall.wav
+
+plugin_copy hall_22k 70 100 1
+standin render --stats --dsp "$work/hall_22k/dsp_cathedra.dll" demo/clip.wav "$work/cathedra_hall_22k.wav"
+mv "$work/cathedra_hall_22k.wav" demo/cathedra_hall_22k.wav

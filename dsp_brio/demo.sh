@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
-# Demo step of ./run demo: the demo clip, and the same clip through dsp_brio with its defaults
-# and with settings a listener hears at once (reverb, pitch shift, slow-down, wide stereo).
+# Demo step of ./run demo: the demo clip through dsp_brio with its defaults and with settings a
+# listener hears at once (reverb, pitch shift, slow-down, wide stereo); then pictures of the About
+# box (the plug-in's configuration) and of the remote control paired with the playing plug-in.
 set -euo pipefail
 cd "$DIST"
+source "$ROOT/tests/wine_support/window_shots.sh"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+pids=()
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wine_frames off
+  rm -rf "$work"
+}
+trap cleanup EXIT
 standin() { wine tools/standin.exe "$@"; }
+[ -f demo/clip.wav ] || { echo "dsp_brio demo: no demo/clip.wav (./run demo makes it)" >&2; exit 1; }
 
 # Renders demo/clip.wav through a private copy of the plug-in whose settings file holds the
 # given keys (the rest keep their defaults), so dist/ keeps no settings file.
@@ -18,7 +28,6 @@ render() { # output name, key=value...
   standin render --stats --dsp "$dir/dsp_brio.dll" demo/clip.wav "demo/$name.wav"
 }
 
-standin democlip demo/clip.wav 8
 render brio_defaults
 render brio_cathedral RVBAmount=13000 RVBLength=12500 RVB3D=1 QGain=10000
 render brio_fifth_up PSSemitones=19 RVBAmount=0
@@ -26,3 +35,26 @@ render brio_octave_down PSSemitones=0 RVBAmount=0
 render brio_slow_same_pitch Speed=12582912 PSSemitones=16 PSCents=198 RVBAmount=0
 render brio_slow_down Speed=12582912 RVBAmount=0
 render brio_wide SEAmount=1450 RVBAmount=0 QGain=14500
+
+# The pictures: a long clip plays in real time through a private copy of the plug-in with its
+# configuration open (the About box); the remote control, started beside it, pairs with it.
+wine_frames on
+mkdir -p "$work/shots"
+cp Plugins/dsp_brio.dll Plugins/briorc.exe "$work/shots/"
+standin democlip "$work/long.wav" 120 >/dev/null
+wine tools/standin.exe render --realtime --config --dsp "$work/shots/dsp_brio.dll" "$work/long.wav" "$work/shots/out.wav" \
+  >/dev/null 2>&1 &
+pids+=($!)
+if about=$(wait_window "About Brio" 300); then
+  shot_windows demo/brio_about.png "$about"
+  wine "$work/shots/briorc.exe" >/dev/null 2>&1 &
+  pids+=($!)
+  if remote=$(wait_window "Brio Remote Control" 300); then
+    sleep 5  # the sliders follow the playing plug-in
+    shot_windows demo/briorc.png "$remote"
+  else
+    echo "dsp_brio demo: the remote control did not appear; no picture" >&2
+  fi
+else
+  echo "dsp_brio demo: the About box did not appear; no pictures" >&2
+fi

@@ -4,9 +4,19 @@
 
 namespace {
 
+namespace reply = modem_reply;
+
 constexpr int kPortCount = 4;
 constexpr int kFlashSpeed = 115200;
 constexpr size_t kEchoLineMax = 4096;  // the receive line never grows beyond this
+
+// What each exchange can get back: 0 is the time-out, then the alternatives in the order waited for.
+enum class PresenceReply { kNone, kOk, kBootPrompt };
+enum class LeaveBootReply { kNone, kStartingModemCode, kCorrupt, kMissing };
+enum class FlashModeReply { kNone, kError, kBootPrompt };
+enum class ProgrammingReply { kNone, kError, kProgHex };
+enum class ModemCodeReply { kNone, kOk, kStarting, kCorrupt };
+enum class VerdictReply { kNone, kProgramSuccessful, kNoRxDataTimeout };
 
 const char* const kLanguageNames[kLanguageCount] = {"English", "German", "French", "Italian", "Spanish"};
 
@@ -50,7 +60,7 @@ FlashMachine::FlashMachine(const FlashEnvironment& env, bool verbose)
 // Events from the window
 
 void FlashMachine::start() {
-  state_ = 0;
+  state_ = FlashState::kStartUp;
   reset_ports();
   FlashForm& w = env_.window;
   w.set_heading(messages_.heading());
@@ -70,14 +80,14 @@ void FlashMachine::on_timer() {
 }
 
 void FlashMachine::on_flash_clicked() {
-  if (busy_ || ended_ || state_ != 20) return;
-  state_ = 21;
+  if (busy_ || ended_ || state_ != FlashState::kWaitForOperator) return;
+  state_ = FlashState::kCheckCountry;
   set_timer(true);
 }
 
 void FlashMachine::on_start_over_clicked() {
   if (busy_ || ended_ || uploading_) return;
-  state_ = 0;
+  state_ = FlashState::kStartUp;
   reset_ports();
   set_timer(true);
   for (int port = 1; port <= kPortCount; ++port) env_.window.set_port_text(port, "");
@@ -108,7 +118,7 @@ void FlashMachine::on_upload_finish() {
   uploading_ = false;
   cr_trigger_ = false;
   log_text(kMsgUploadSent);
-  next(stage_ == 1 ? 40 : 70);
+  next(stage_ == 1 ? FlashState::kBootVerdict : FlashState::kMainVerdict);
   env_.window.enable_button(FlashButton::kQuit, true);
 }
 
@@ -117,7 +127,7 @@ void FlashMachine::on_upload_error() {
   uploading_ = false;
   cr_trigger_ = false;
   log_text(kMsgUploadIncomplete);
-  next(stage_ == 1 ? 40 : 70);
+  next(stage_ == 1 ? FlashState::kBootVerdict : FlashState::kMainVerdict);
 }
 
 void FlashMachine::on_data_available() {
@@ -149,7 +159,7 @@ void FlashMachine::set_timer(bool on) {
   env_.window.set_step_timer(on);
 }
 
-void FlashMachine::next(int state, bool timer_on) {
+void FlashMachine::next(FlashState state, bool timer_on) {
   state_ = state;
   if (timer_on) set_timer(true);
 }
@@ -168,7 +178,7 @@ void FlashMachine::set_checked(int port, bool ticked) {
 void FlashMachine::update_flash_button() {
   bool any = false;
   for (const PortFlags& p : ports_) any = any || p.checked;
-  env_.window.enable_button(FlashButton::kFlash, any && state_ > 4);
+  env_.window.enable_button(FlashButton::kFlash, any && state_ > FlashState::kProbeCom4);
 }
 
 void FlashMachine::reset_ports() {
@@ -190,7 +200,7 @@ void FlashMachine::apply_trailer() {
 
 void FlashMachine::fail_file_step(long error) {
   log(messages_.with_error(kMsgIntegrityFailed, error));
-  next(99);
+  next(FlashState::kEnd);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -198,29 +208,32 @@ void FlashMachine::fail_file_step(long error) {
 
 void FlashMachine::run_step() {
   switch (state_) {
-    case 0: step_start_up(); break;
-    case 1: case 2: case 3: case 4: step_probe(state_); break;
-    case 5: step_scan_summary(); break;
-    case 20: set_timer(false); break;  // waiting for FLASH! or Start Over
-    case 21: step_take_choice_and_check_country(); break;
-    case 22: step_extract(1); break;
-    case 24: step_unpack(); break;
-    case 25: step_enter_boot_stage(); break;
-    case 30: step_upload(1); break;
-    case 40: step_boot_verdict(); break;
-    case 50: step_after_boot(); break;
-    case 52: step_extract(2); break;
-    case 54: step_unpack(); break;
-    case 55: step_enter_main_stage(); break;
-    case 60: step_upload(2); break;
-    case 70: step_main_verdict(); break;
-    case 90: step_restore(); break;
-    case 95:
+    case FlashState::kStartUp: step_start_up(); break;
+    case FlashState::kProbeCom1:
+    case FlashState::kProbeCom2:
+    case FlashState::kProbeCom3:
+    case FlashState::kProbeCom4: step_probe(static_cast<int>(state_)); break;
+    case FlashState::kScanSummary: step_scan_summary(); break;
+    case FlashState::kWaitForOperator: set_timer(false); break;
+    case FlashState::kCheckCountry: step_take_choice_and_check_country(); break;
+    case FlashState::kExtractBoot: step_extract(1); break;
+    case FlashState::kUnpackBoot: step_unpack(); break;
+    case FlashState::kEnterBootStage: step_enter_boot_stage(); break;
+    case FlashState::kUploadBoot: step_upload(1); break;
+    case FlashState::kBootVerdict: step_boot_verdict(); break;
+    case FlashState::kAfterBoot: step_after_boot(); break;
+    case FlashState::kExtractMain: step_extract(2); break;
+    case FlashState::kUnpackMain: step_unpack(); break;
+    case FlashState::kEnterMainStage: step_enter_main_stage(); break;
+    case FlashState::kUploadMain: step_upload(2); break;
+    case FlashState::kMainVerdict: step_main_verdict(); break;
+    case FlashState::kRestore: step_restore(); break;
+    case FlashState::kNoModemAnswer:
       set_timer(false);
       if (verbose_) log_text(kMsgFailure);
-      next(99);
+      next(FlashState::kEnd);
       break;
-    case 99: step_end(); break;
+    case FlashState::kEnd: step_end(); break;
     default: break;  // states without a step
   }
 }
@@ -236,7 +249,7 @@ void FlashMachine::step_start_up() {
   }
   modem_.pause(500);
   clean_up(env_.files);
-  next(1);
+  next(FlashState::kProbeCom1);
 }
 
 void FlashMachine::step_probe(int n) {
@@ -249,36 +262,37 @@ void FlashMachine::step_probe(int n) {
     w.set_port_text(n, messages_.text(kMsgNoModemFound));
   } else {
     modem_.send("AT\r");
-    switch (modem_.wait_for_any("OK^Boot>", kTicksNormal)) {
-      case 0:
+    switch (modem_.wait_for<PresenceReply>({reply::kOk, reply::kBootPrompt}, kTicksNormal)) {
+      case PresenceReply::kNone:
         log(messages_.with_port(kMsgNoDeviceOnPort, n));
         w.set_port_text(n, messages_.text(kMsgNoModemFound));
         port.present = false;
         break;
-      case 1:
+      case PresenceReply::kOk:
         log(messages_.with_port(kMsgDeviceOnPort, n));
         port.present = true;
         break;
-      default:
+      case PresenceReply::kBootPrompt:
         log(messages_.with_port(kMsgFlashModeOnPort, n));
         modem_.pause(100);
         modem_.send("ATGM\r");
-        switch (modem_.wait_for_any("Starting Modem Code^Corrupt^Missing", kTicksLong)) {
-          case 1:
+        switch (modem_.wait_for<LeaveBootReply>({reply::kStartingModemCode, reply::kCorrupt, reply::kMissing},
+                                                 kTicksLong)) {
+          case LeaveBootReply::kStartingModemCode:
             port.present = true;
             modem_.pause(800);
             break;
-          case 2:
+          case LeaveBootReply::kCorrupt:
             port.present = true;
             port.boot_mode = true;
             log_text(kMsgCorruptOnPort);
             break;
-          case 3:
+          case LeaveBootReply::kMissing:
             port.present = true;
             port.boot_mode = true;
             log_text(kMsgMissingOnPort);
             break;
-          default:
+          case LeaveBootReply::kNone:
             break;
         }
         break;
@@ -286,7 +300,7 @@ void FlashMachine::step_probe(int n) {
     modem_.pause(100);
     if (port.present) {
       modem_.send("ATI3\r");
-      if (modem_.wait_for_any(trailer_.maker + "^Boot>", kTicksNormal) == 0) {
+      if (modem_.wait_for_any({trailer_.maker, reply::kBootPrompt}, kTicksNormal) == 0) {
         w.set_port_text(n, messages_.before_maker(kMsgModemIsNotA, maker_utf8_));
         port.present = false;
       } else {
@@ -297,7 +311,7 @@ void FlashMachine::step_probe(int n) {
       }
     }
   }
-  next(n + 1);
+  next(n < kPortCount ? probe_state(n + 1) : FlashState::kScanSummary);
   modem_.close();
 }
 
@@ -308,7 +322,7 @@ void FlashMachine::step_scan_summary() {
   if (identified_count_ > 0) {
     w.enable_button(FlashButton::kStartOver, true);
     update_flash_button();
-    state_ = 20;
+    state_ = FlashState::kWaitForOperator;
     for (int port = 1; port <= kPortCount; ++port) {
       if (ports_[port - 1].identified) w.enable_check(port, true);
     }
@@ -316,7 +330,7 @@ void FlashMachine::step_scan_summary() {
   } else {
     log_text(kMsgNoModemsToFlash);
     log_text(kMsgEnsureModemInstalled);
-    state_ = 99;
+    state_ = FlashState::kEnd;
   }
   set_timer(true);
 }
@@ -340,7 +354,7 @@ void FlashMachine::step_take_choice_and_check_country() {
       selected_port_ == 0 ? CountryResult::kPortFailed : country_check(modem_, trailer_, selected_port_);
   if (country == CountryResult::kPortFailed) {
     log_text(kMsgCannotOpenPort);
-    next(99);
+    next(FlashState::kEnd);
     return;
   }
   if (country == CountryResult::kMismatch) {
@@ -348,7 +362,7 @@ void FlashMachine::step_take_choice_and_check_country() {
     return;
   }
   const bool boot_wanted = trailer_.boot_length > 0 && (!trailer_.boot_model.empty() || trailer_.ignore_model);
-  next(boot_wanted ? 22 : 52);
+  next(boot_wanted ? FlashState::kExtractBoot : FlashState::kExtractMain);
 }
 
 void FlashMachine::step_extract(int stage) {
@@ -370,7 +384,7 @@ void FlashMachine::step_extract(int stage) {
     fail_file_step(extracted.error);
     return;
   }
-  next(stage == 1 ? 24 : 54);
+  next(stage == 1 ? FlashState::kUnpackBoot : FlashState::kUnpackMain);
 }
 
 void FlashMachine::step_unpack() {
@@ -383,7 +397,7 @@ void FlashMachine::step_unpack() {
     return;
   }
   env_.window.set_gauge_maximum(hex_size_);
-  next(state_ + 1);  // 24 -> 25, 54 -> 55
+  next(state_ == FlashState::kUnpackBoot ? FlashState::kEnterBootStage : FlashState::kEnterMainStage);
 }
 
 bool FlashMachine::enter_flash_mode() {
@@ -397,7 +411,8 @@ bool FlashMachine::enter_flash_mode() {
   if (!ports_[n - 1].boot_mode) {
     modem_.pause(500);
     modem_.send("ATGBOOT5\r");
-    if (modem_.wait_for_any("ERROR^Boot>", kTicksNormal) != 2) {
+    if (modem_.wait_for<FlashModeReply>({reply::kError, reply::kBootPrompt}, kTicksNormal) !=
+        FlashModeReply::kBootPrompt) {
       log_text(kMsgNoFlashCapability);
       modem_.close();
       return false;
@@ -410,40 +425,42 @@ bool FlashMachine::enter_flash_mode() {
 bool FlashMachine::start_programming() {
   modem_.pause(500);
   modem_.send("AT{A}\r");
-  switch (modem_.wait_for_any("ERROR^Prog HEX", kTicksNormal)) {
-    case 0:
+  switch (modem_.wait_for<ProgrammingReply>({reply::kError, reply::kProgHex}, kTicksNormal)) {
+    case ProgrammingReply::kNone:
       log_text(kMsgNotRespondingAborting);
       env_.window.set_port_text(selected_port_, messages_.text(kMsgNoModemFound));
       modem_.close();
       return false;
-    case 1:
+    case ProgrammingReply::kError:
       log_text(kMsgNoFlashCapability);
       modem_.close();
       return false;
-    default:
-      log(messages_.with_port(kMsgProgrammingFlashrom, selected_port_));
-      return true;
+    case ProgrammingReply::kProgHex:
+      break;
   }
+  log(messages_.with_port(kMsgProgrammingFlashrom, selected_port_));
+  return true;
 }
 
 bool FlashMachine::start_modem_code() {
   modem_.pause(1000);
   modem_.send("ATGM\r");
-  switch (modem_.wait_for_any("OK^Starting^Corrupt", kTicksLong)) {
-    case 0:
+  switch (modem_.wait_for<ModemCodeReply>({reply::kOk, reply::kStarting, reply::kCorrupt}, kTicksLong)) {
+    case ModemCodeReply::kNone:
       log_text(kMsgNotResponding);
       return false;
-    case 1:
+    case ModemCodeReply::kOk:
       log_text(kMsgCommandMode);
       return false;
-    case 2:
+    case ModemCodeReply::kStarting:
       modem_.pause(800);
       log_text(kMsgStartingModemCode);
       return true;
-    default:
-      log_text(kMsgModemCodeCorrupt);
-      return true;
+    case ModemCodeReply::kCorrupt:
+      break;
   }
+  log_text(kMsgModemCodeCorrupt);
+  return true;
 }
 
 void FlashMachine::restore_settings() {
@@ -462,7 +479,7 @@ void FlashMachine::step_enter_boot_stage() {
   modem_.set_speed(kFlashSpeed);
   if (!enter_flash_mode()) {
     env_.files.remove(hex_name_);
-    next(99);
+    next(FlashState::kEnd);
     return;
   }
   const ModelCheck model = model_check(modem_, messages_, trailer_.ignore_model, trailer_.boot_model, 1);
@@ -472,15 +489,15 @@ void FlashMachine::step_enter_boot_stage() {
     modem_.pause(500);
     modem_.send("ATGM\r");
     modem_.pause(2000);
-    next(50);
+    next(FlashState::kAfterBoot);
     return;
   }
   if (!start_programming()) {
-    next(99);
+    next(FlashState::kEnd);
     return;
   }
   env_.window.show_progress(true);
-  next(30);
+  next(FlashState::kUploadBoot);
 }
 
 void FlashMachine::step_enter_main_stage() {
@@ -489,22 +506,22 @@ void FlashMachine::step_enter_main_stage() {
   modem_.set_speed(kFlashSpeed);
   if (selected_port_ == 0 || !enter_flash_mode()) {
     if (selected_port_ == 0) log_text(kMsgCannotOpenPort);
-    next(99);
+    next(FlashState::kEnd);
     return;
   }
   const ModelCheck model = model_check(modem_, messages_, trailer_.ignore_model, trailer_.main_model, 2);
   if (!model.log_line.empty()) log(model.log_line);
   if (!model.needed) {
     env_.files.remove(hex_name_);
-    next(99);
+    next(FlashState::kEnd);
     return;
   }
   if (!start_programming()) {
-    next(99);
+    next(FlashState::kEnd);
     return;
   }
   env_.window.show_progress(true);
-  next(60);
+  next(FlashState::kUploadMain);
 }
 
 void FlashMachine::step_upload(int stage) {
@@ -521,10 +538,10 @@ void FlashMachine::step_upload(int stage) {
   env_.uploader.start(hex_name_);
 }
 
-int FlashMachine::wait_verdict_and_log() {
-  const int verdict = modem_.wait_for_any("Program was successful^No RX data timeout", kTicksNormal);
-  log_text(verdict == 2 ? kMsgProgrammingFailed : kMsgCheckingIntegrity);
-  return verdict;
+void FlashMachine::wait_verdict_and_log() {
+  const VerdictReply verdict =
+      modem_.wait_for<VerdictReply>({reply::kProgramSuccessful, reply::kNoRxDataTimeout}, kTicksNormal);
+  log_text(verdict == VerdictReply::kNoRxDataTimeout ? kMsgProgrammingFailed : kMsgCheckingIntegrity);
 }
 
 void FlashMachine::step_boot_verdict() {
@@ -534,10 +551,10 @@ void FlashMachine::step_boot_verdict() {
   modem_answered_ = start_modem_code();
   modem_.pause(1000);
   if (modem_answered_) {
-    next(50);
+    next(FlashState::kAfterBoot);
   } else {
     env_.files.remove(hex_name_);
-    next(95);
+    next(FlashState::kNoModemAnswer);
   }
 }
 
@@ -546,7 +563,7 @@ void FlashMachine::step_after_boot() {
   env_.files.remove(temp_names::kBootHex);
   gauge_progress_ = 0;
   env_.window.set_gauge_progress(0);
-  next(trailer_.main_length > 0 ? 52 : 99);
+  next(trailer_.main_length > 0 ? FlashState::kExtractMain : FlashState::kEnd);
 }
 
 void FlashMachine::step_main_verdict() {
@@ -554,7 +571,7 @@ void FlashMachine::step_main_verdict() {
   wait_verdict_and_log();
   modem_.pause(5000);
   start_modem_code();
-  next(90);
+  next(FlashState::kRestore);
 }
 
 void FlashMachine::step_restore() {
@@ -563,7 +580,7 @@ void FlashMachine::step_restore() {
   if (verbose_) log_text(kMsgRewritingNvram);
   log_text(kMsgResettingModem);
   restore_settings();
-  next(99);
+  next(FlashState::kEnd);
 }
 
 void FlashMachine::step_end() {

@@ -47,6 +47,36 @@
 
 enum class FlashButton { kStartOver, kFlash, kQuit };
 
+// The states of the sequence, by the numbers the flash sequence is known by (a 16-bit value). The
+// numbers between them (6 to 19, ...) are states without a step: a tick in one does nothing.
+enum class FlashState : uint16_t {
+  kStartUp = 0,          // read the trailer, greet, clean up
+  kProbeCom1 = 1,        // probe COM1..COM4, one per tick
+  kProbeCom2 = 2,
+  kProbeCom3 = 3,
+  kProbeCom4 = 4,
+  kScanSummary = 5,
+  kWaitForOperator = 20,  // the timer stops: FLASH! or Start Over
+  kCheckCountry = 21,     // take the choice, country check
+  kExtractBoot = 22,
+  kUnpackBoot = 24,
+  kEnterBootStage = 25,   // flash mode, model check, start programming
+  kUploadBoot = 30,       // the upload's events choose the next state
+  kBootVerdict = 40,
+  kAfterBoot = 50,
+  kExtractMain = 52,
+  kUnpackMain = 54,
+  kEnterMainStage = 55,
+  kUploadMain = 60,
+  kMainVerdict = 70,
+  kRestore = 90,
+  kNoModemAnswer = 95,    // the modem did not start its code after the boot stage
+  kEnd = 99,
+};
+
+// The probe state of COM`port` (1..4).
+constexpr FlashState probe_state(int port) { return static_cast<FlashState>(port); }
+
 // The main window as the state machine sees it. Every text is UTF-8 (messages.h).
 class FlashForm {
  public:
@@ -117,7 +147,7 @@ class FlashMachine {
   void on_data_available();
 
   // For the shell and the tests.
-  int state() const { return state_; }
+  FlashState state() const { return state_; }
   bool timer_on() const { return timer_on_; }
   bool busy() const { return busy_; }
   bool ended() const { return ended_; }
@@ -162,13 +192,13 @@ class FlashMachine {
   void restore_settings();
   void take_choice();
   void incorrect_modem_exit();
-  int wait_verdict_and_log();
+  void wait_verdict_and_log();
   void apply_trailer();
 
   void log(const std::string& line);
   void log_text(int row);
   void set_timer(bool on);
-  void next(int state, bool timer_on = true);
+  void next(FlashState state, bool timer_on = true);
   void set_checked(int port, bool ticked);
   void update_flash_button();
   void reset_ports();
@@ -184,7 +214,7 @@ class FlashMachine {
   PayloadTrailer trailer_;
   std::string maker_utf8_;
 
-  int state_ = 0;
+  FlashState state_ = FlashState::kStartUp;
   bool timer_on_ = false;
   bool busy_ = false;
   bool ended_ = false;

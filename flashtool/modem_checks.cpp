@@ -65,7 +65,8 @@ ModelCheck model_check(ModemDialogue& modem, const MessageCatalogue& messages, b
   modem.pause(200);
   modem.pause(500);
   modem.send("ATI0\r");
-  check.needed = modem.wait_for_any("ERROR^" + model, kTicksModel) == 2;
+  enum class ModelReply { kNone, kError, kModel };
+  check.needed = modem.wait_for<ModelReply>({modem_reply::kError, model}, kTicksModel) == ModelReply::kModel;
   check.log_line = messages.with_stage(check.needed ? kMsgUpdateNeeded : kMsgUpdateNotNeeded, stage);
   return check;
 }

@@ -70,6 +70,17 @@ bool ModemDialogue::idle(uint32_t deadline) {
   return !ending_;
 }
 
+int ModemDialogue::wait_for_any(std::initializer_list<std::string_view> alternatives, int ticks) {
+  std::string joined;
+  bool first = true;
+  for (const std::string_view a : alternatives) {
+    if (!first) joined += '^';
+    joined += a;
+    first = false;
+  }
+  return wait_for_any(std::string_view(joined), ticks);
+}
+
 int ModemDialogue::wait_for_any(std::string_view alternatives, int ticks) {
   AnyMatcher matcher(alternatives);
   if (matcher.alternative_count() == 0 || ending_) return 0;

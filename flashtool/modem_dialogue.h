@@ -5,6 +5,7 @@
 // no real sleeping, and against the Win32 communications API in the program.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,20 @@ class AnyMatcher {
   std::vector<size_t> matched_;
 };
 
+// The modem's replies that the exchanges wait for (matched ignoring case).
+namespace modem_reply {
+inline constexpr std::string_view kOk = "OK";
+inline constexpr std::string_view kBootPrompt = "Boot>";  // the boot loader is listening
+inline constexpr std::string_view kError = "ERROR";
+inline constexpr std::string_view kStartingModemCode = "Starting Modem Code";
+inline constexpr std::string_view kStarting = "Starting";
+inline constexpr std::string_view kCorrupt = "Corrupt";  // the modem code is damaged
+inline constexpr std::string_view kMissing = "Missing";  // there is no modem code
+inline constexpr std::string_view kProgHex = "Prog HEX";  // ready for the HEX upload
+inline constexpr std::string_view kProgramSuccessful = "Program was successful";
+inline constexpr std::string_view kNoRxDataTimeout = "No RX data timeout";
+}  // namespace modem_reply
+
 // Exchange time-outs in ticks.
 constexpr int kTicksShort = 12;    // country code
 constexpr int kTicksModel = 27;    // "ATI0"
@@ -97,6 +112,14 @@ class ModemDialogue {
   // position or 0 on time-out (also at once for no alternatives, or when the program is ending).
   // Received characters are consumed.
   int wait_for_any(std::string_view alternatives, int ticks);
+  // The same with the alternatives given one by one (joined with '^').
+  int wait_for_any(std::initializer_list<std::string_view> alternatives, int ticks);
+  // The outcome as the exchange's own reply enumeration, whose values are 0 for the time-out and
+  // then the alternatives in the order given.
+  template <typename Reply>
+  Reply wait_for(std::initializer_list<std::string_view> alternatives, int ticks) {
+    return static_cast<Reply>(wait_for_any(alternatives, ticks));
+  }
   // Returns after at least `ms` milliseconds (at once when the program is ending).
   void pause(uint32_t ms);
 

@@ -1,13 +1,24 @@
 #!/usr/bin/env bash
 # Demo step of ./run demo: the demo clip through zandor, with a pad sound played from the setup
 # dialog while the music runs. The pad is a short plucked chord the demo synthesises; it sits
-# beside the plug-in as fx01.wav and is bound to pad "1" in the plug-in's settings.
+# beside a private copy of the plug-in as fx01.wav and is bound to pad "1" in its settings, so
+# dist/ keeps no settings, sound or recording file, and a failed render leaves no output. A picture
+# of the setup dialog is taken while the music runs.
 set -euo pipefail
 cd "$DIST"
-standin() { wine tools/standin.exe "$@"; }
-[ -f demo/clip.wav ] || standin democlip demo/clip.wav 8
+source "$ROOT/tests/wine_support/window_shots.sh"
+work=$(mktemp -d)
+render_pid=""
+cleanup() {
+  [ -n "$render_pid" ] && kill "$render_pid" 2>/dev/null || true
+  wine_frames off
+  rm -rf "$work"
+}
+trap cleanup EXIT
+[ -f demo/clip.wav ] || { echo "zandor demo: no demo/clip.wav (./run demo makes it)" >&2; exit 1; }
+cp Plugins/dsp_zandor.dll "$work/"
 
-python3 - Plugins/fx01.wav <<'PY'
+python3 - "$work/fx01.wav" <<'PY'
 import math, struct, sys
 rate, seconds = 44100, 0.35
 frames = int(rate * seconds)
@@ -21,17 +32,26 @@ header = (b'RIFF' + struct.pack('<I', 36 + len(out)) + b'WAVE' + b'fmt ' +
           struct.pack('<IHHIIHH', 16, 1, 1, rate, rate * 2, 2, 16) + b'data' + struct.pack('<I', len(out)))
 open(sys.argv[1], 'wb').write(header + out)
 PY
-cp Plugins/fx01.wav demo/zandor_pad_sound.wav
+cp "$work/fx01.wav" demo/zandor_pad_sound.wav
 
 # Pad 1 repeats every 500 ms (delay position 13495), each echo at 60 %, music at 80 %.
-pad=$(winepath -w "$DIST/Plugins/fx01.wav")
-rm -f Plugins/plugin.ini Plugins/fxrecord.wav
+pad=$(winepath -w "$work/fx01.wav")
 printf '[Zandor]\r\nFX01=%s\r\nFXMultiple=1\r\nFXDelay=13495,0\r\nFXFalloff=60\r\nFXMixVolume=80\r\n' "$pad" \
-  > Plugins/plugin.ini
+  >"$work/plugin.ini"
 # Press pad "1" (control 1101) at 1.5 s and the pause button X (control 1140) at 6 s. Real time,
 # so the dialog acts on each press as it would for a person.
-standin render --realtime --config --click 1101@1.5 --click 1140@6 \
-  --dsp Plugins/dsp_zandor.dll demo/clip.wav demo/zandor_pad.wav
-
-# Leave no trace in dist/.
-rm -f Plugins/plugin.ini Plugins/fx01.wav Plugins/fxrecord.wav
+wine_frames on
+wine tools/standin.exe render --realtime --config --click 1101@1.5 --click 1140@6 \
+  --dsp "$work/dsp_zandor.dll" demo/clip.wav "$work/zandor_pad.wav" &
+render_pid=$!
+if setup=$(wait_window "FX Module Setup" 300); then
+  sleep 3  # past the press of pad 1
+  shot_windows demo/zandor_setup.png "$setup"
+else
+  echo "zandor demo: the setup dialog did not appear; no picture" >&2
+fi
+status=0
+wait "$render_pid" || status=$?
+render_pid=""
+[ "$status" = 0 ] || { echo "zandor demo: the render failed" >&2; exit "$status"; }
+mv "$work/zandor_pad.wav" demo/zandor_pad.wav

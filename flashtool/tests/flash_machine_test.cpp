@@ -291,7 +291,7 @@ TEST(FlashSequence, FailureTable) {
     c.setup(rig);
     rig.click_flash();
     EXPECT_EQ(after(rig.window.log, kScanLog.back()), concat({{kScanLog.back()}, c.expected_tail}));
-    EXPECT_EQ(rig.machine.state(), 99);
+    EXPECT_EQ(static_cast<int>(rig.machine.state()), 99);
     EXPECT_FALSE(rig.machine.timer_on());
     EXPECT_TRUE(rig.window.enabled(FlashButton::kStartOver));
     EXPECT_TRUE(rig.window.enabled(FlashButton::kQuit));
@@ -441,7 +441,7 @@ TEST(Scan, StartOverClearsEverythingAndScansAgain) {
   EXPECT_FALSE(rig.window.check_enabled[1]);
   EXPECT_FALSE(rig.window.enabled(FlashButton::kFlash));
   EXPECT_FALSE(rig.window.enabled(FlashButton::kStartOver));
-  EXPECT_EQ(rig.machine.state(), 0);
+  EXPECT_EQ(static_cast<int>(rig.machine.state()), 0);
   rig.states.clear();
   rig.run();
   EXPECT_EQ(rig.states, (std::vector<int>{0, 1, 2, 3, 4, 5, 20}));
@@ -489,7 +489,7 @@ TEST(Quit, DuringAStepEndsItAtOnceAndNothingRunsAfterwards) {
   rig.clock.on_idle = [&] {
     if (idles_after_quit >= 0) {
       ++idles_after_quit;
-    } else if (rig.machine.state() == 2 && rig.bank.is_open()) {
+    } else if (rig.machine.state() == FlashState::kProbeCom2 && rig.bank.is_open()) {
       EXPECT_TRUE(rig.machine.busy());
       rig.machine.on_quit_clicked();  // the operator quits while COM2's "AT" is awaited
       idles_after_quit = 0;
@@ -526,7 +526,7 @@ TEST(StartUp, LeftOverTemporaryFilesAreCleanedUp) {
   rig.machine.start();
   rig.machine.on_timer();  // state 0 only
   EXPECT_EQ(rig.files.existing(), Lines{"flashtool.exe"});
-  EXPECT_EQ(rig.machine.state(), 1);
+  EXPECT_EQ(static_cast<int>(rig.machine.state()), 1);
 }
 
 }  // namespace

@@ -297,7 +297,7 @@ void FlashRig::run() {
     }
     if (!machine.timer_on()) return;
     clock.advance(200);
-    states.push_back(machine.state());
+    states.push_back(static_cast<int>(machine.state()));
     machine.on_timer();
   }
   ADD_FAILURE() << "the machine did not come to rest";
