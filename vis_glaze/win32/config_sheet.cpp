@@ -12,6 +12,7 @@
 #include "vis_glaze/colour_factory.h"
 #include "win32common/entry_guard.h"
 #include "win32common/gdi.h"
+#include "win32common/proc_address.h"
 #include "win32common/slider.h"
 
 namespace {
@@ -22,6 +23,19 @@ AnalyzerSettings& S() { return glaze().analyzer.settings(); }
 void set_number(HWND dialog, int id, int value) { SetDlgItemInt(dialog, id, static_cast<UINT>(value), TRUE); }
 bool checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 void check(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
+
+// The colour dialog's library (and the shell libraries it brings) is loaded only while the dialog
+// is open: the player's process is 32-bit and may be short of address space, and the plug-in
+// would otherwise hold tens of megabytes of it for a dialog rarely opened.
+BOOL choose_colour(CHOOSECOLORA& cc) {
+  HMODULE library = LoadLibraryA("comdlg32.dll");
+  if (!library) return FALSE;
+  using ChooseColorFn = BOOL(WINAPI*)(CHOOSECOLORA*);
+  const auto choose = proc_address<ChooseColorFn>(library, "ChooseColorA");
+  const BOOL ok = choose ? choose(&cc) : FALSE;
+  FreeLibrary(library);
+  return ok;
+}
 
 // Pages share this bookkeeping: the sheet handle, the end of a modeless sheet, NT repaints.
 void page_created(HWND page) {
@@ -497,7 +511,7 @@ void colour_command(HWND d, int id) {
       cc.Flags = CC_FULLOPEN | CC_RGBINIT;
       HWND sheet = glaze().sheet;
       if (sheet) ShowWindow(sheet, SW_HIDE);
-      const BOOL ok = ChooseColorA(&cc);
+      const BOOL ok = choose_colour(cc);
       if (sheet) ShowWindow(sheet, SW_SHOW);
       if (ok) {
         c.colour = swap_red_blue(cc.rgbResult);

@@ -9,42 +9,21 @@
 
 #include <atomic>
 #include <cstring>
-#include <functional>
 #include <string>
 
 #include "player_api/player_messages.h"
 #include "player_api/winamp_vis.h"
 #include "tests/wine_support/wine_support.h"
+#include "vis_glaze/win32/tests/glaze_wine.h"
 #include "win32common/proc_address.h"
 
+using namespace glaze_test;
 using namespace wine_test;
 
 namespace {
 
-constexpr DWORD kLongWait = 90000;  // emulated 32-bit code runs about 20 times slower
 constexpr UINT kMsgConfigure = WM_APP + 7;
 std::atomic<WPARAM> g_last_key{0};
-
-bool wait_until(const std::function<bool()>& done, DWORD timeout_ms = kLongWait) {
-  const DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > timeout_ms) return false;
-    Sleep(20);
-  }
-  return true;
-}
-
-RECT rect_of(HWND w) {
-  RECT r{};
-  GetWindowRect(w, &r);
-  return r;
-}
-
-std::string read_ini(const std::string& path, const char* section, const char* key) {
-  char buf[256] = {};
-  GetPrivateProfileStringA(section, key, "", buf, sizeof buf, path.c_str());
-  return buf;
-}
 
 LRESULT CALLBACK player_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == kMsgConfigure) {
@@ -72,14 +51,14 @@ class Host {
     header_ = get_header();
     module_ = header_->get_module(module_index);
     player_thread_ = CreateThread(nullptr, 0, player_main, this, 0, &player_tid_);
-    wait_until([&] { return player_ != nullptr; });
+    eventually([&] { return player_ != nullptr; });
   }
   ~Host() {
     stop_module();
     if (player_) PostMessageA(player_, WM_CLOSE, 0, 0);
     if (player_thread_) {
       PostThreadMessageA(player_tid_, WM_QUIT, 0, 0);
-      WaitForSingleObject(player_thread_, kLongWait);
+      WaitForSingleObject(player_thread_, kPatienceMs);
       CloseHandle(player_thread_);
     }
     if (library_) FreeLibrary(library_);
@@ -102,7 +81,7 @@ class Host {
     init_result_ = -1;
     vis_done_ = false;
     vis_thread_ = CreateThread(nullptr, 0, vis_main, this, 0, &vis_tid_);
-    wait_until([&] { return init_result_ != -1 || vis_done_; });
+    eventually([&] { return init_result_ != -1 || vis_done_; });
     return init_result_ == 0;
   }
   // The analyzer window of the running module.
@@ -117,11 +96,11 @@ class Host {
     return nullptr;
   }
   bool module_running() const { return vis_thread_ && !vis_done_; }
-  bool wait_module_end() { return wait_until([&] { return vis_done_.load(); }); }
+  bool wait_module_end() { return eventually([&] { return vis_done_.load(); }); }
   void stop_module() {
     if (!vis_thread_) return;
     if (!vis_done_) PostThreadMessageA(vis_tid_, WM_QUIT, 0, 0);
-    WaitForSingleObject(vis_thread_, kLongWait);
+    WaitForSingleObject(vis_thread_, kPatienceMs);
     CloseHandle(vis_thread_);
     vis_thread_ = nullptr;
   }
@@ -208,30 +187,7 @@ class Host {
   unsigned char pending_[2][576] = {};
 };
 
-struct SheetSearch {
-  HWND found = nullptr;
-};
-BOOL CALLBACK find_sheet(HWND w, LPARAM p) {
-  if (!IsWindowVisible(w)) return TRUE;
-  DWORD pid = 0;
-  GetWindowThreadProcessId(w, &pid);
-  if (pid != GetCurrentProcessId()) return TRUE;
-  const std::string text = window_text(w);
-  if (text.find("Vizozir Idovuvuz Arazezoz") != std::string::npos ||
-      text.find("Zazorar Oduder Edazirud Oruvadov") != std::string::npos) {
-    reinterpret_cast<SheetSearch*>(p)->found = w;
-    return FALSE;
-  }
-  return TRUE;
-}
-HWND wait_for_sheet() {
-  SheetSearch s;
-  wait_until([&] {
-    EnumWindows(find_sheet, reinterpret_cast<LPARAM>(&s));
-    return s.found != nullptr;
-  });
-  return s.found;
-}
+HWND wait_for_sheet() { return glaze_test::wait_for_sheet(GetCurrentProcessId()); }
 
 // Checks a radio button or check box of a page and tells the page, as a click does.
 void click_button(HWND page, int id) {
@@ -241,10 +197,10 @@ void click_button(HWND page, int id) {
 
 // Answers a message box with the given caption; false when none appeared.
 bool answer_box(const char* caption, int button) {
-  HWND box = wait_for_window(0, caption, kLongWait);
+  HWND box = wait_for_window(0, caption, kPatienceMs);
   if (!box) return false;
   PostMessageA(box, WM_COMMAND, static_cast<WPARAM>(button), 0);
-  return wait_until([&] { return !IsWindow(box); });
+  return eventually([&] { return !IsWindow(box); });
 }
 
 }  // namespace
@@ -286,14 +242,14 @@ TEST(GlazeDll, MonoModuleLifeInThePlayer) {
 
   // Docked under the player, as wide as it, 64 pixels high.
   RECT p = rect_of(host.player());
-  EXPECT_TRUE(wait_until([&] {
+  EXPECT_TRUE(eventually([&] {
     const RECT r = rect_of(a);
     return r.left == p.left && r.top == p.bottom && r.right == p.right && r.bottom - r.top == 64;
   })) << "analyzer at " << rect_of(a).left << "," << rect_of(a).top;
 
   // Follows the player when it moves.
   host.move_player(300, 200);
-  EXPECT_TRUE(wait_until([&] {
+  EXPECT_TRUE(eventually([&] {
     const RECT r = rect_of(a);
     return r.left == 300 && r.top == 316;
   })) << "analyzer at " << rect_of(a).left << "," << rect_of(a).top;
@@ -301,12 +257,12 @@ TEST(GlazeDll, MonoModuleLifeInThePlayer) {
   // Near the bottom of the screen it flips above the player.
   const int screen_h = GetSystemMetrics(SM_CYSCREEN);
   host.move_player(300, screen_h - 116 - 10);
-  EXPECT_TRUE(wait_until([&] {
+  EXPECT_TRUE(eventually([&] {
     const RECT r = rect_of(a);
     return r.left == 300 && r.bottom == screen_h - 116 - 10;
   })) << "analyzer at " << rect_of(a).left << "," << rect_of(a).top;
   host.move_player(100, 100);
-  ASSERT_TRUE(wait_until([&] { return rect_of(a).top == 216; }));
+  ASSERT_TRUE(eventually([&] { return rect_of(a).top == 216; }));
 
   // A crafted spectrum: the lower half of the bins loud, the rest silent. Under the defaults
   // (Fire bars, Fade Shadow, 67 bars 3 pixels wide) the bottom picture row of a loud bar shows
@@ -316,7 +272,7 @@ TEST(GlazeDll, MonoModuleLifeInThePlayer) {
     for (int k = 0; k < 120; ++k) sp[c][k] = 255;
   host.set_spectrum(sp);
   const int start = host.frames();
-  ASSERT_TRUE(wait_until([&] { return host.frames() > start + 40; }));
+  ASSERT_TRUE(eventually([&] { return host.frames() > start + 40; }));
   {
     HDC dc = GetDC(a);
     const COLORREF loud = GetPixel(dc, 3 + 10 * 4 + 1, 60);
@@ -332,24 +288,15 @@ TEST(GlazeDll, MonoModuleLifeInThePlayer) {
   host.configure();
   HWND sheet = wait_for_sheet();
   ASSERT_NE(sheet, nullptr);
-  HWND page = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+  HWND page = current_page(sheet);
   ASSERT_NE(page, nullptr);
-  HWND height = GetDlgItem(page, 121);
-  ASSERT_NE(height, nullptr);
-  EXPECT_EQ(SendMessageA(height, TBM_GETPOS, 0, 0), 64);
-  SendMessageA(height, TBM_SETPOS, TRUE, 100);
-  SendMessageA(page, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 100), reinterpret_cast<LPARAM>(height));
-  EXPECT_TRUE(wait_until([&] {
-    const RECT r = rect_of(a);
-    return r.bottom - r.top == 100;
-  })) << "height " << rect_of(a).bottom - rect_of(a).top;
+  EXPECT_EQ(SendDlgItemMessageA(page, 121, TBM_GETPOS, 0, 0), 64);
+  drag_trackbar(page, 121, 100);
+  EXPECT_TRUE(eventually([&] { return height_of(a) == 100; })) << "height " << height_of(a);
   // Cancel restores "Current Settings".
   SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
-  EXPECT_TRUE(wait_until([&] {
-    const RECT r = rect_of(a);
-    return r.bottom - r.top == 64;
-  })) << "height " << rect_of(a).bottom - rect_of(a).top;
-  EXPECT_TRUE(wait_until([&] { return !IsWindow(sheet); }));
+  EXPECT_TRUE(eventually([&] { return height_of(a) == 64; })) << "height " << height_of(a);
+  EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
 
   // "&Close" ends the module through the host.
   PostMessageA(a, WM_COMMAND, 11843, 0);
@@ -362,7 +309,7 @@ TEST(GlazeDll, MonoModuleLifeInThePlayer) {
   a = host.analyzer();
   ASSERT_NE(a, nullptr);
   p = rect_of(host.player());
-  EXPECT_TRUE(wait_until([&] {
+  EXPECT_TRUE(eventually([&] {
     const RECT r = rect_of(a);
     return r.top == p.bottom && r.bottom - r.top == 64;
   })) << "analyzer at " << rect_of(a).left << "," << rect_of(a).top;
@@ -374,7 +321,7 @@ TEST(GlazeDll, StereoModuleStartsAndEnds) {
   ASSERT_TRUE(host.start_module());
   ASSERT_NE(host.analyzer(), nullptr);
   const int start = host.frames();
-  EXPECT_TRUE(wait_until([&] { return host.frames() > start + 5; }));
+  EXPECT_TRUE(eventually([&] { return host.frames() > start + 5; }));
   host.stop_module();
   EXPECT_EQ(host.analyzer(), nullptr);
 }
@@ -389,16 +336,16 @@ TEST(GlazeDll, FloatingAndScreenDocking) {
   const std::string ini = host.file("vis_glaze.ini");
 
   PostMessageA(a, WM_KEYDOWN, 'X', 0);
-  EXPECT_TRUE(wait_until([&] { return g_last_key == 'X'; }));
+  EXPECT_TRUE(eventually([&] { return g_last_key == 'X'; }));
 
   host.configure();
   HWND sheet = wait_for_sheet();
   ASSERT_NE(sheet, nullptr);
   SendMessageA(sheet, PSM_SETCURSEL, 2, 0);  // "Style"
-  HWND style = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+  HWND style = current_page(sheet);
   ASSERT_NE(style, nullptr);
   click_button(style, 141);  // "Nothing": floating at the saved position, 300 wide
-  EXPECT_TRUE(wait_until([&] {
+  EXPECT_TRUE(eventually([&] {
     const RECT r = rect_of(a);
     return r.left == 200 && r.top == 100 && r.right - r.left == 300;
   })) << rect_of(a).left << "," << rect_of(a).top << " " << rect_of(a).right - rect_of(a).left;
@@ -406,32 +353,33 @@ TEST(GlazeDll, FloatingAndScreenDocking) {
   // Move drag by (30, 10); the position reaches the settings file only on release.
   PostMessageA(a, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 20));
   PostMessageA(a, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(130, 30));
-  EXPECT_TRUE(wait_until([&] { return rect_of(a).left == 230 && rect_of(a).top == 110; }));
+  EXPECT_TRUE(eventually([&] { return rect_of(a).left == 230 && rect_of(a).top == 110; }));
   EXPECT_NE(read_ini(ini, "Classic Analyzer", "X Position"), "230");
   PostMessageA(a, WM_LBUTTONUP, 0, MAKELPARAM(130, 30));
-  EXPECT_TRUE(wait_until([&] { return read_ini(ini, "Classic Analyzer", "X Position") == "230"; }));
-  EXPECT_EQ(read_ini(ini, "Classic Analyzer", "Y Position"), "110");
+  // (The two keys are written one after the other, while this thread reads.)
+  EXPECT_TRUE(eventually([&] { return read_ini(ini, "Classic Analyzer", "X Position") == "230"; }));
+  EXPECT_TRUE(eventually([&] { return read_ini(ini, "Classic Analyzer", "Y Position") == "110"; }));
   // Right-edge drag: 40 pixels wider.
   PostMessageA(a, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(297, 20));
   PostMessageA(a, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(337, 20));
   PostMessageA(a, WM_LBUTTONUP, 0, MAKELPARAM(337, 20));
-  EXPECT_TRUE(wait_until([&] { return rect_of(a).right - rect_of(a).left == 340; }));
+  EXPECT_TRUE(eventually([&] { return rect_of(a).right - rect_of(a).left == 340; }));
 
   // Docked to the bottom of the screen, full width; the player is kept above it.
   click_button(style, 123);  // "Bottom"
   click_button(style, 120);  // "Screen"
   const int screen_w = GetSystemMetrics(SM_CXSCREEN), screen_h = GetSystemMetrics(SM_CYSCREEN);
-  EXPECT_TRUE(wait_until([&] {
+  EXPECT_TRUE(eventually([&] {
     const RECT r = rect_of(a);
     return r.left == 0 && r.right == screen_w && r.bottom == screen_h && r.bottom - r.top == 64;
   })) << rect_of(a).left << "," << rect_of(a).top;
   host.move_player(400, screen_h - 64 - 116 + 30);  // over the analyzer
-  EXPECT_TRUE(wait_until([&] { return rect_of(host.player()).bottom == screen_h - 64; }))
+  EXPECT_TRUE(eventually([&] { return rect_of(host.player()).bottom == screen_h - 64; }))
       << rect_of(host.player()).top;
 
   // Cancel puts everything back: docked under the player again.
   SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
-  EXPECT_TRUE(wait_until([&] {
+  EXPECT_TRUE(eventually([&] {
     const RECT r = rect_of(a), p = rect_of(host.player());
     return r.left == p.left && r.right == p.right && (r.top == p.bottom || r.bottom == p.top);
   }));
@@ -447,7 +395,7 @@ TEST(GlazeDll, ProfilesDialog) {
   ASSERT_NE(a, nullptr);
   const std::string ini = host.file("vis_glaze.ini");
   PostMessageA(a, WM_COMMAND, 11845, 0);
-  HWND dlg = wait_for_window(0, "Profiles", kLongWait);
+  HWND dlg = wait_for_window(0, "Profiles", kPatienceMs);
   ASSERT_NE(dlg, nullptr);
 
   SetDlgItemTextA(dlg, 101, "Party");
@@ -459,8 +407,8 @@ TEST(GlazeDll, ProfilesDialog) {
   SetDlgItemTextA(dlg, 101, "party");
   post_click(dlg, 105);
   ASSERT_TRUE(answer_box("Confirm Delete", IDYES));
-  EXPECT_TRUE(wait_until([&] { return read_ini(ini, "Classic Analyzer", "Number of Profiles") == "2"; }));
-  EXPECT_TRUE(wait_until([&] { return read_file(host.file("vis_glaze.dat")).size() == 1u + 2 * 5120; }));
+  EXPECT_TRUE(eventually([&] { return read_ini(ini, "Classic Analyzer", "Number of Profiles") == "2"; }));
+  EXPECT_TRUE(eventually([&] { return read_file(host.file("vis_glaze.dat")).size() == 1u + 2 * 5120; }));
 
   SetDlgItemTextA(dlg, 101, "Current Settings");
   post_click(dlg, 105);
@@ -470,7 +418,7 @@ TEST(GlazeDll, ProfilesDialog) {
   EXPECT_EQ(read_ini(ini, "Classic Analyzer", "1"), "Current Settings");
 
   post_click(dlg, 104);
-  EXPECT_TRUE(wait_until([&] { return !IsWindow(dlg); }));
+  EXPECT_TRUE(eventually([&] { return !IsWindow(dlg); }));
   host.stop_module();
 }
 
@@ -483,10 +431,10 @@ TEST(GlazeDll, CloseWithTheSheetOpen) {
   host.configure();
   HWND sheet = wait_for_sheet();
   ASSERT_NE(sheet, nullptr);
-  EXPECT_NE(window_text(sheet).find("Zazorar Oduder Edazirud Oruvadov"), std::string::npos);
+  EXPECT_NE(window_text(sheet).find(kStereoSheetTitle), std::string::npos);
   PostMessageA(a, WM_COMMAND, 11843, 0);
   EXPECT_TRUE(host.wait_module_end());
-  EXPECT_TRUE(wait_until([&] { return !IsWindow(sheet); }));
+  EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
 }
 
 // Hostile files beside the library: a settings file with absurd values and a data file of a
@@ -502,18 +450,18 @@ TEST(GlazeDll, HostileFilesAtStart) {
   ASSERT_TRUE(write_file(host.file("vis_glaze.dat"), std::string(1, '\x02') + std::string(5120, '\xFF')));
   host.start_module_async();
   ASSERT_TRUE(answer_box("Wrong Version", IDOK));
-  ASSERT_TRUE(wait_until([&] { return host.init_result() != -1; }));
+  ASSERT_TRUE(eventually([&] { return host.init_result() != -1; }));
   EXPECT_EQ(host.init_result(), 0);
   HWND a = host.analyzer();
   ASSERT_NE(a, nullptr);
   // Window height clamped to 258 ("Attach To" 7 is clamped to 2: floating).
-  EXPECT_TRUE(wait_until([&] { return rect_of(a).bottom - rect_of(a).top == 258; }))
+  EXPECT_TRUE(eventually([&] { return rect_of(a).bottom - rect_of(a).top == 258; }))
       << rect_of(a).bottom - rect_of(a).top;
   const int start = host.frames();
   unsigned char sp[2][576];
   std::memset(sp, 0xFF, sizeof sp);
   host.set_spectrum(sp);
-  EXPECT_TRUE(wait_until([&] { return host.frames() > start + 20; }));
+  EXPECT_TRUE(eventually([&] { return host.frames() > start + 20; }));
   EXPECT_TRUE(host.module_running());
   host.stop_module();
 }
@@ -531,5 +479,5 @@ TEST(GlazeDll, ConfigurationWhileNoModuleRuns) {
   EXPECT_EQ(read_file(host.file("vis_glaze.dat")).size(), 10241u);
   EXPECT_EQ(host.analyzer(), nullptr);
   SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
-  EXPECT_TRUE(wait_until([&] { return !IsWindow(sheet); }));
+  EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
 }
