@@ -41,7 +41,32 @@ BOOL choose_colour(CHOOSECOLORA& cc) {
 void page_created(HWND page) {
   if (!glaze().sheet) glaze().sheet = GetParent(page);
 }
-void page_destroyed() { glaze().sheet = nullptr; }
+void page_destroyed() {
+  glaze().sheet = nullptr;
+  stop_sheet_keys();
+}
+
+// A modeless sheet lives on the thread that called the configuration entry, whose message loop is
+// the player's: it does not pass the sheet's keys through the dialog manager. This hook does, so
+// Tab, the arrows, Enter, Escape and the mnemonics work as in any dialog; a key it has handled
+// reaches the loop as a null message.
+GLAZE_REALIGN LRESULT CALLBACK sheet_keys_hook(int code, WPARAM wp, LPARAM lp) {
+  if (code == HC_ACTION && wp == PM_REMOVE) {
+    auto* msg = reinterpret_cast<MSG*>(lp);
+    HWND sheet = glaze().sheet;
+    if (sheet && msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST &&
+        (msg->hwnd == sheet || IsChild(sheet, msg->hwnd)) && PropSheet_IsDialogMessage(sheet, msg)) {
+      *msg = MSG{};
+      msg->message = WM_NULL;
+    }
+  }
+  return CallNextHookEx(glaze().sheet_keys, code, wp, lp);
+}
+
+void start_sheet_keys() {
+  stop_sheet_keys();
+  glaze().sheet_keys = SetWindowsHookExA(WH_GETMESSAGE, sheet_keys_hook, nullptr, GetCurrentThreadId());
+}
 void after_bitmap_change(HWND page) {
   if (glaze().nt) InvalidateRect(page, nullptr, FALSE);
 }
@@ -156,7 +181,6 @@ void analyzer_scrolled(HWND d, int id) {
 INT_PTR analyzer_page(HWND d, UINT msg, WPARAM, LPARAM lp) {
   switch (msg) {
     case WM_INITDIALOG:
-      page_created(d);
       glaze().sheet_page = d;
       analyzer_fill(d);
       return TRUE;
@@ -166,23 +190,14 @@ INT_PTR analyzer_page(HWND d, UINT msg, WPARAM, LPARAM lp) {
       return TRUE;
     case WM_NOTIFY: {
       const auto* n = reinterpret_cast<const NMHDR*>(lp);
-      if (n->code == PSN_SETACTIVE) analyzer_fill(d);
       if (n->code == PSN_APPLY) {
         show_profile_error(save_named_profile(kCurrentSettings));
-        end_sheet_later(d);
       } else if (n->code == PSN_RESET) {
         show_profile_error(load_named_profile(kCurrentSettings));
-        end_sheet_later(d);
       }
       return FALSE;
     }
-    case kMsgCloseSheet:
-      DestroyWindow(GetParent(d));
-      return TRUE;
-    case WM_DESTROY:
-      glaze().sheet_page = nullptr;
-      page_destroyed();
-      return FALSE;
+    case WM_DESTROY: glaze().sheet_page = nullptr; return FALSE;
     default: return FALSE;
   }
 }
@@ -222,10 +237,11 @@ void level_fill(HWND d, bool first) {
   draw_graph(d);
 }
 
-INT_PTR level_page(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
+void level_refill(HWND d) { level_fill(d, false); }
+
+INT_PTR level_page(HWND d, UINT msg, WPARAM wp, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG:
-      page_created(d);
       g_level.graph.create(256, 256);
       level_fill(d, true);
       return TRUE;
@@ -263,19 +279,7 @@ INT_PTR level_page(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return TRUE;
     }
-    case WM_NOTIFY: {
-      const auto* n = reinterpret_cast<const NMHDR*>(lp);
-      if (n->code == PSN_SETACTIVE) level_fill(d, false);
-      if (n->code == PSN_APPLY || n->code == PSN_RESET) end_sheet_later(d);
-      return FALSE;
-    }
-    case kMsgCloseSheet:
-      DestroyWindow(GetParent(d));
-      return TRUE;
-    case WM_DESTROY:
-      g_level.graph.destroy();
-      page_destroyed();
-      return FALSE;
+    case WM_DESTROY: g_level.graph.destroy(); return FALSE;
     default: return FALSE;
   }
 }
@@ -373,25 +377,14 @@ void style_clicked(HWND d, int id) {
   }
 }
 
-INT_PTR style_page(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
+INT_PTR style_page(HWND d, UINT msg, WPARAM wp, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG:
-      page_created(d);
       style_fill(d);
       return TRUE;
     case WM_COMMAND:
       if (HIWORD(wp) == BN_CLICKED) style_clicked(d, LOWORD(wp));
       return TRUE;
-    case WM_NOTIFY: {
-      const auto* n = reinterpret_cast<const NMHDR*>(lp);
-      if (n->code == PSN_SETACTIVE) style_fill(d);
-      if (n->code == PSN_APPLY || n->code == PSN_RESET) end_sheet_later(d);
-      return FALSE;
-    }
-    case kMsgCloseSheet:
-      DestroyWindow(GetParent(d));
-      return TRUE;
-    case WM_DESTROY: page_destroyed(); return FALSE;
     default: return FALSE;
   }
 }
@@ -557,7 +550,6 @@ void colour_scrolled(HWND d, int id) {
 INT_PTR colour_page(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_INITDIALOG:
-      page_created(d);
       colour_init(d);
       colour_draw(d);
       return TRUE;
@@ -568,20 +560,10 @@ INT_PTR colour_page(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_VSCROLL:
       if (lp) colour_scrolled(d, GetDlgCtrlID(reinterpret_cast<HWND>(lp)));
       return TRUE;
-    case WM_NOTIFY: {
-      const auto* n = reinterpret_cast<const NMHDR*>(lp);
-      if (n->code == PSN_SETACTIVE) colour_draw(d);
-      if (n->code == PSN_APPLY || n->code == PSN_RESET) end_sheet_later(d);
-      return FALSE;
-    }
-    case kMsgCloseSheet:
-      DestroyWindow(GetParent(d));
-      return TRUE;
     case WM_DESTROY:
       for (Picture* p : {&g_colour.ramp_bitmap, &g_colour.left_swatch, &g_colour.right_swatch, &g_colour.current,
                          &g_colour.border_swatch})
         p->destroy();
-      page_destroyed();
       return FALSE;
     default: return FALSE;
   }
@@ -589,15 +571,15 @@ INT_PTR colour_page(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
 
 // ================================================================ Stereo page
 
-INT_PTR stereo_page(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
-  auto fill = [&] {
-    check(d, IDC_REVERSE_LEFT, S().reverse_left);
-    check(d, IDC_REVERSE_RIGHT, S().reverse_right);
-  };
+void stereo_fill(HWND d) {
+  check(d, IDC_REVERSE_LEFT, S().reverse_left);
+  check(d, IDC_REVERSE_RIGHT, S().reverse_right);
+}
+
+INT_PTR stereo_page(HWND d, UINT msg, WPARAM wp, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG:
-      page_created(d);
-      fill();
+      stereo_fill(d);
       return TRUE;
     case WM_COMMAND:
       if (HIWORD(wp) == BN_CLICKED && (LOWORD(wp) == IDC_REVERSE_LEFT || LOWORD(wp) == IDC_REVERSE_RIGHT)) {
@@ -609,16 +591,6 @@ INT_PTR stereo_page(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
         run_geometry_update();
       }
       return TRUE;
-    case WM_NOTIFY: {
-      const auto* n = reinterpret_cast<const NMHDR*>(lp);
-      if (n->code == PSN_SETACTIVE) fill();
-      if (n->code == PSN_APPLY || n->code == PSN_RESET) end_sheet_later(d);
-      return FALSE;
-    }
-    case kMsgCloseSheet:
-      DestroyWindow(GetParent(d));
-      return TRUE;
-    case WM_DESTROY: page_destroyed(); return FALSE;
     default: return FALSE;
   }
 }
@@ -639,10 +611,9 @@ void fill_profile_list(HWND list, UINT reset, UINT add) {
   for (const std::string& name : listed_profiles()) SendMessageA(list, add, 0, reinterpret_cast<LPARAM>(name.c_str()));
 }
 
-INT_PTR profiles_page(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
+INT_PTR profiles_page(HWND d, UINT msg, WPARAM wp, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG:
-      page_created(d);
       fill_profile_list(GetDlgItem(d, IDC_PROFILE_LIST), LB_RESETCONTENT, LB_ADDSTRING);
       return TRUE;
     case WM_PAINT: {
@@ -666,22 +637,30 @@ INT_PTR profiles_page(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
         if (item >= 0) show_profile_error(load_named_profile(list_text(list, item)));
       }
       return TRUE;
-    case WM_NOTIFY: {
-      const auto* n = reinterpret_cast<const NMHDR*>(lp);
-      if (n->code == PSN_APPLY || n->code == PSN_RESET) end_sheet_later(d);
-      return FALSE;
-    }
-    case kMsgCloseSheet:
-      DestroyWindow(GetParent(d));
-      return TRUE;
-    case WM_DESTROY: page_destroyed(); return FALSE;
     default: return FALSE;
   }
 }
 
-template <INT_PTR (*Page)(HWND, UINT, WPARAM, LPARAM)>
+// What every page does beside its own work: the sheet's bookkeeping, showing the settings again
+// when it becomes the current page (another page may have changed them), and the end of a
+// modeless sheet once OK or Cancel has been handled.
+template <INT_PTR (*Page)(HWND, UINT, WPARAM, LPARAM), void (*Refill)(HWND) = nullptr>
 GLAZE_REALIGN INT_PTR CALLBACK guarded_page(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
-  return guarded_value<INT_PTR>(FALSE, [&] { return Page(d, msg, wp, lp); });
+  return guarded_value<INT_PTR>(FALSE, [&]() -> INT_PTR {
+    switch (msg) {
+      case WM_INITDIALOG: page_created(d); break;
+      case kMsgCloseSheet: DestroyWindow(GetParent(d)); return TRUE;
+      default: break;
+    }
+    const INT_PTR result = Page(d, msg, wp, lp);
+    if (msg == WM_NOTIFY) {
+      const UINT code = reinterpret_cast<const NMHDR*>(lp)->code;
+      if (code == PSN_SETACTIVE && Refill) Refill(d);
+      if (code == PSN_APPLY || code == PSN_RESET) end_sheet_later(d);
+    }
+    if (msg == WM_DESTROY) page_destroyed();
+    return result;
+  });
 }
 
 // ================================================================ Profiles dialog
@@ -799,6 +778,11 @@ INT_PTR profiles_dialog(HWND d, UINT msg, WPARAM wp, LPARAM) {
 
 }  // namespace
 
+void stop_sheet_keys() {
+  if (glaze().sheet_keys) UnhookWindowsHookEx(glaze().sheet_keys);
+  glaze().sheet_keys = nullptr;
+}
+
 GLAZE_REALIGN INT_PTR CALLBACK profiles_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
   return guarded_value<INT_PTR>(FALSE, [&] { return profiles_dialog(dialog, msg, wparam, lparam); });
 }
@@ -811,11 +795,11 @@ void open_property_sheet(WinampVisModule* module, bool stereo) {
     int id;
     DLGPROC proc;
   };
-  std::vector<PageDef> defs = {{IDD_ANALYZER, guarded_page<analyzer_page>},
-                               {IDD_LEVEL, guarded_page<level_page>},
-                               {IDD_STYLE, guarded_page<style_page>},
-                               {IDD_COLOUR, guarded_page<colour_page>}};
-  if (stereo) defs.push_back({IDD_STEREO, guarded_page<stereo_page>});
+  std::vector<PageDef> defs = {{IDD_ANALYZER, guarded_page<analyzer_page, analyzer_fill>},
+                               {IDD_LEVEL, guarded_page<level_page, level_refill>},
+                               {IDD_STYLE, guarded_page<style_page, style_fill>},
+                               {IDD_COLOUR, guarded_page<colour_page, colour_draw>}};
+  if (stereo) defs.push_back({IDD_STEREO, guarded_page<stereo_page, stereo_fill>});
   defs.push_back({IDD_PROFILES_PAGE, guarded_page<profiles_page>});
   std::vector<PROPSHEETPAGEA> pages(defs.size());
   for (size_t i = 0; i < defs.size(); ++i) {
@@ -838,6 +822,9 @@ void open_property_sheet(WinampVisModule* module, bool stereo) {
   h.nStartPage = 0;
   h.ppsp = pages.data();
   const INT_PTR r = PropertySheetA(&h);
-  if (running && r != 0 && r != -1) g.sheet = reinterpret_cast<HWND>(r);
+  if (running && r != 0 && r != -1) {
+    g.sheet = reinterpret_cast<HWND>(r);
+    start_sheet_keys();
+  }
   if (!running) g.sheet = nullptr;
 }

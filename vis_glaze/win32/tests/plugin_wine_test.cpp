@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -74,6 +75,7 @@ class Host {
   const WinampVisHeader* header() const { return header_; }
   WinampVisModule* module() { return module_; }
   HWND player() const { return player_; }
+  DWORD player_thread_id() const { return player_tid_; }
   std::string file(const char* name) const { return dir_.file(name); }
 
   // Starts the module on its own thread; true when its initialisation returned 0.
@@ -201,6 +203,25 @@ bool answer_box(const char* caption, int button) {
   if (!box) return false;
   PostMessageA(box, WM_COMMAND, static_cast<WPARAM>(button), 0);
   return eventually([&] { return !IsWindow(box); });
+}
+
+// A 32-bit little-endian value of the data file: record `k`, byte `offset` inside it.
+uint32_t record_value(const std::string& dat, int k, int offset) {
+  const size_t at = 1 + static_cast<size_t>(k - 1) * 5120 + static_cast<size_t>(offset);
+  if (dat.size() < at + 4) return 0xFFFFFFFFu;
+  auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(dat[at + i])); };
+  return b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
+}
+std::string record(const std::string& dat, int k) {
+  const size_t at = 1 + static_cast<size_t>(k - 1) * 5120;
+  return dat.size() >= at + 5120 ? dat.substr(at, 5120) : std::string();
+}
+constexpr int kBarLevels = 0, kBarRamp = 2048;  // parts of a record
+
+// Shows page `index` of the sheet and returns it.
+HWND show_page(HWND sheet, int index) {
+  SendMessageA(sheet, PSM_SETCURSEL, static_cast<WPARAM>(index), 0);
+  return current_page(sheet);
 }
 
 }  // namespace
@@ -480,4 +501,127 @@ TEST(GlazeDll, ConfigurationWhileNoModuleRuns) {
   EXPECT_EQ(host.analyzer(), nullptr);
   SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
   EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
+}
+
+// The sheet opened while a module runs lives on the player's thread, whose loop passes no key to
+// the dialog manager: Tab still moves the focus from control to control.
+TEST(GlazeDll, TabMovesTheFocusInTheSheetWhileAModuleRuns) {
+  Host host(0);
+  ASSERT_TRUE(host.start_module());
+  host.configure();
+  HWND sheet = wait_for_sheet();
+  ASSERT_NE(sheet, nullptr);
+  auto focus = [&] {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(host.player_thread_id(), &info);
+    return info.hwndFocus;
+  };
+  HWND first = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    first = focus();
+    return first && IsChild(sheet, first);
+  }));
+  PostMessageA(first, WM_KEYDOWN, VK_TAB, 1);
+  PostMessageA(first, WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC0000001u));
+  EXPECT_TRUE(eventually([&] {
+    HWND now = focus();
+    return now && now != first && IsChild(sheet, now);
+  }));
+  SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
+  host.stop_module();
+}
+
+// Level Function and Colour Factory: "Linear" + "Set" makes the bar level table the identity,
+// "Total Random" gives the bar ramp new colours, which the loud bars show at once; OK saves both.
+TEST(GlazeDll, LevelAndColourPagesChangeWhatIsDrawnAndSaved) {
+  Host host(0);
+  ASSERT_TRUE(host.start_module());
+  HWND a = host.analyzer();
+  ASSERT_NE(a, nullptr);
+  unsigned char sp[2][576] = {};
+  for (int c = 0; c < 2; ++c)
+    for (int k = 0; k < 120; ++k) sp[c][k] = 255;
+  host.set_spectrum(sp);
+  const std::string before = read_file(host.file("vis_glaze.dat"));
+  ASSERT_NE(record_value(before, 1, kBarLevels + 4 * 100), 100u);  // not the identity yet
+
+  host.configure();
+  HWND sheet = wait_for_sheet();
+  ASSERT_NE(sheet, nullptr);
+  HWND level = show_page(sheet, 1);
+  ASSERT_NE(level, nullptr);
+  click_button(level, 109);  // "Linear"
+  click_button(level, 103);  // "Set"
+  HWND colour = show_page(sheet, 3);
+  ASSERT_NE(colour, nullptr);
+  click_button(colour, 141);  // "Total Random", on the bar ramp
+  SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+  EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
+
+  std::string dat;
+  ASSERT_TRUE(eventually([&] {
+    dat = read_file(host.file("vis_glaze.dat"));
+    return record(dat, 1) != record(before, 1);
+  }));
+  for (int i : {0, 1, 100, 200, 255}) EXPECT_EQ(record_value(dat, 1, kBarLevels + 4 * i), static_cast<uint32_t>(i));
+  const uint32_t entry4 = record_value(dat, 1, kBarRamp + 4 * 4);
+  EXPECT_NE(entry4, record_value(before, 1, kBarRamp + 4 * 4));
+  const COLORREF expected = RGB(entry4 >> 16 & 0xFF, entry4 >> 8 & 0xFF, entry4 & 0xFF);
+  COLORREF seen = 0;
+  EXPECT_TRUE(eventually([&] {
+    HDC dc = GetDC(a);
+    seen = GetPixel(dc, 3 + 10 * 4 + 1, 60);
+    ReleaseDC(a, dc);
+    return seen == expected;
+  })) << std::hex << seen << " != " << expected;
+  host.stop_module();
+}
+
+// Stereo and Profiles pages: "reverse the right channel" reaches "Current Settings" on OK;
+// choosing a profile in the Profiles page's list makes it the current settings, tables too.
+TEST(GlazeDll, StereoAndProfilesPagesChangeWhatIsSaved) {
+  Host host(1);
+  ASSERT_TRUE(host.start_module());
+  const std::string ini = host.file("vis_glaze.ini");
+  ASSERT_EQ(read_ini(ini, "Current Settings", "ReverseRight"), "0");
+
+  host.configure();
+  HWND sheet = wait_for_sheet();
+  ASSERT_NE(sheet, nullptr);
+  HWND stereo = show_page(sheet, 4);
+  ASSERT_NE(stereo, nullptr);
+  click_button(stereo, 103);  // reverse the right channel
+  SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+  EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
+  EXPECT_TRUE(eventually([&] { return read_ini(ini, "Current Settings", "ReverseRight") == "1"; }));
+
+  const char* keys[] = {"Falloff", "PeakChange", "Bar Width", "High Frequency", "Window Height",
+                        "BarColourStyle", "PeakColourStyle", "Effect", "BackgroundDraw", "ReverseRight"};
+  auto differing = [&] {
+    int n = 0;
+    for (const char* k : keys) n += read_ini(ini, "Current Settings", k) != read_ini(ini, "Default Red & Yellow", k);
+    return n;
+  };
+  ASSERT_GT(differing(), 0);
+  host.configure();
+  sheet = wait_for_sheet();
+  ASSERT_NE(sheet, nullptr);
+  HWND profiles = show_page(sheet, 5);
+  ASSERT_NE(profiles, nullptr);
+  HWND list = GetDlgItem(profiles, 101);
+  const LRESULT item =
+      SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Default Red & Yellow"));
+  ASSERT_GE(item, 0);
+  SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(item), 0);
+  SendMessageA(profiles, WM_COMMAND, MAKEWPARAM(101, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+  SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+  EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
+  EXPECT_TRUE(eventually([&] { return differing() == 0; })) << differing() << " keys differ";
+  EXPECT_TRUE(eventually([&] {
+    const std::string dat = read_file(host.file("vis_glaze.dat"));
+    return !record(dat, 1).empty() && record(dat, 1) == record(dat, 2);
+  }));
+  host.stop_module();
 }
