@@ -597,14 +597,16 @@ INT_PTR stereo_page(HWND d, UINT msg, WPARAM wp, LPARAM) {
 
 // ================================================================ Profiles page
 
-std::string list_text(HWND list, int index) {
-  const LRESULT n = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+// An entry of a list box or of a combo box's list, by that control's two messages.
+std::string entry_text(HWND control, int index, UINT length_message, UINT text_message) {
+  const LRESULT n = SendMessageA(control, length_message, static_cast<WPARAM>(index), 0);
   if (n < 0 || n > 1024) return {};
   std::string s(static_cast<size_t>(n) + 1, '\0');
-  SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
+  SendMessageA(control, text_message, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
   s.resize(static_cast<size_t>(n));
   return s;
 }
+std::string list_text(HWND list, int index) { return entry_text(list, index, LB_GETTEXTLEN, LB_GETTEXT); }
 
 void fill_profile_list(HWND list, UINT reset, UINT add) {
   SendMessageA(list, reset, 0, 0);
@@ -671,14 +673,7 @@ std::string combo_text(HWND d) {
   return buf;
 }
 
-std::string combo_item(HWND combo, int index) {
-  const LRESULT n = SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-  if (n < 0 || n > 1024) return {};
-  std::string s(static_cast<size_t>(n) + 1, '\0');
-  SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
-  s.resize(static_cast<size_t>(n));
-  return s;
-}
+std::string combo_item(HWND combo, int index) { return entry_text(combo, index, CB_GETLBTEXTLEN, CB_GETLBTEXT); }
 
 // Exact (case-insensitive) entry, else the first beginning with the text; -1 when none.
 int find_entry(HWND combo, const std::string& text, bool prefix_too) {

@@ -86,6 +86,8 @@ class Host {
     eventually([&] { return init_result_ != -1 || vis_done_; });
     return init_result_ == 0;
   }
+  // Starts the module and waits for its initialisation; its analyzer window, null on failure.
+  HWND run_module() { return start_module() ? analyzer() : nullptr; }
   // The analyzer window of the running module.
   HWND analyzer() const {
     // Only this process's: a player elsewhere on the display may run the plug-in too.
@@ -247,8 +249,7 @@ TEST(GlazeDll, HeaderAndModules) {
 TEST(GlazeDll, MonoModuleLifeInThePlayer) {
   Host host(0);
   ASSERT_NE(host.player(), nullptr);
-  ASSERT_TRUE(host.start_module());
-  HWND a = host.analyzer();
+  HWND a = host.run_module();
   ASSERT_NE(a, nullptr);
 
   // First start: both files with the two profiles of built-in defaults.
@@ -351,8 +352,7 @@ TEST(GlazeDll, StereoModuleStartsAndEnds) {
 // is saved on release; docked to the screen bottom, the analyzer pushes the player above it.
 TEST(GlazeDll, FloatingAndScreenDocking) {
   Host host(0);
-  ASSERT_TRUE(host.start_module());
-  HWND a = host.analyzer();
+  HWND a = host.run_module();
   ASSERT_NE(a, nullptr);
   const std::string ini = host.file("vis_glaze.ini");
 
@@ -411,8 +411,7 @@ TEST(GlazeDll, FloatingAndScreenDocking) {
 // delete "Current Settings".
 TEST(GlazeDll, ProfilesDialog) {
   Host host(0);
-  ASSERT_TRUE(host.start_module());
-  HWND a = host.analyzer();
+  HWND a = host.run_module();
   ASSERT_NE(a, nullptr);
   const std::string ini = host.file("vis_glaze.ini");
   PostMessageA(a, WM_COMMAND, 11845, 0);
@@ -446,8 +445,7 @@ TEST(GlazeDll, ProfilesDialog) {
 // "&Close" while the property sheet is open: the module ends and the sheet goes with it.
 TEST(GlazeDll, CloseWithTheSheetOpen) {
   Host host(1);
-  ASSERT_TRUE(host.start_module());
-  HWND a = host.analyzer();
+  HWND a = host.run_module();
   ASSERT_NE(a, nullptr);
   host.configure();
   HWND sheet = wait_for_sheet();
@@ -537,8 +535,7 @@ TEST(GlazeDll, TabMovesTheFocusInTheSheetWhileAModuleRuns) {
 // "Total Random" gives the bar ramp new colours, which the loud bars show at once; OK saves both.
 TEST(GlazeDll, LevelAndColourPagesChangeWhatIsDrawnAndSaved) {
   Host host(0);
-  ASSERT_TRUE(host.start_module());
-  HWND a = host.analyzer();
+  HWND a = host.run_module();
   ASSERT_NE(a, nullptr);
   unsigned char sp[2][576] = {};
   for (int c = 0; c < 2; ++c)
