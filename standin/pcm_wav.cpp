@@ -1,6 +1,8 @@
 #include "pcm_wav.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "common/byte_order.h"
 #include "common/wav_file.h"
@@ -50,12 +52,22 @@ bool read_pcm_wav(std::FILE* f, PcmClip& clip, std::string& error) {
       const long here = std::ftell(f);
       if (here < 0) return fail(error, "cannot find the data chunk's position");
       const uint32_t present = wav_bytes_in_file(f, static_cast<uint32_t>(here), size);
-      std::vector<uint8_t> bytes(present);
-      const size_t got = std::fread(bytes.data(), 1, present, f);
-      const size_t frames = got / frame_bytes;  // a file cut short keeps its whole frames
-      clip.samples.resize(frames * clip.channels);
-      for (size_t i = 0; i < clip.samples.size(); ++i)
-        clip.samples[i] = static_cast<int16_t>(read_u16le(bytes.data() + 2 * i));
+      // Decoded through a small buffer straight into the clip: a second whole-clip copy would
+      // double the peak, and a 32-bit process may have little address space to spare.
+      try {
+        clip.samples.resize(present / frame_bytes * clip.channels);
+      } catch (const std::bad_alloc&) {
+        return fail(error, "not enough memory to hold the clip");
+      }
+      size_t filled = 0;
+      uint8_t buffer[16 * 1024];
+      while (filled < clip.samples.size()) {
+        const size_t want = std::min(sizeof buffer, 2 * (clip.samples.size() - filled));
+        const size_t got = std::fread(buffer, 1, want, f);
+        for (size_t i = 0; i + 1 < got; i += 2) clip.samples[filled++] = static_cast<int16_t>(read_u16le(buffer + i));
+        if (got < want) break;
+      }
+      clip.samples.resize(filled / clip.channels * clip.channels);  // a file cut short keeps its whole frames
       return true;
     } else {
       const uint64_t skip = static_cast<uint64_t>(size) + (size & 1);
@@ -78,9 +90,14 @@ bool write_pcm_wav(std::FILE* f, const PcmClip& clip) {
   uint8_t h[kWavHeaderBytes];
   make_wav_header(h, clip.channels, static_cast<uint32_t>(clip.sample_rate), data_bytes);
   if (std::fwrite(h, 1, sizeof h, f) != sizeof h) return false;
-  std::vector<uint8_t> bytes(data_bytes);
-  for (size_t i = 0; i < clip.samples.size(); ++i) write_i16le(bytes.data() + 2 * i, clip.samples[i]);
-  return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  uint8_t buffer[16 * 1024];
+  for (size_t done = 0; done < clip.samples.size();) {
+    const size_t count = std::min(sizeof buffer / 2, clip.samples.size() - done);
+    for (size_t i = 0; i < count; ++i) write_i16le(buffer + 2 * i, clip.samples[done + i]);
+    if (std::fwrite(buffer, 1, 2 * count, f) != 2 * count) return false;
+    done += count;
+  }
+  return true;
 }
 
 bool write_pcm_wav_file(const std::string& path, const PcmClip& clip) {

@@ -12,6 +12,7 @@
 #include "vis_glaze/colour_factory.h"
 #include "win32common/entry_guard.h"
 #include "win32common/gdi.h"
+#include "win32common/proc_address.h"
 #include "win32common/slider.h"
 
 namespace {
@@ -23,11 +24,49 @@ void set_number(HWND dialog, int id, int value) { SetDlgItemInt(dialog, id, stat
 bool checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 void check(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
 
+// The colour dialog's library (and the shell libraries it brings) is loaded only while the dialog
+// is open: the player's process is 32-bit and may be short of address space, and the plug-in
+// would otherwise hold tens of megabytes of it for a dialog rarely opened.
+BOOL choose_colour(CHOOSECOLORA& cc) {
+  HMODULE library = LoadLibraryA("comdlg32.dll");
+  if (!library) return FALSE;
+  using ChooseColorFn = BOOL(WINAPI*)(CHOOSECOLORA*);
+  const auto choose = proc_address<ChooseColorFn>(library, "ChooseColorA");
+  const BOOL ok = choose ? choose(&cc) : FALSE;
+  FreeLibrary(library);
+  return ok;
+}
+
 // Pages share this bookkeeping: the sheet handle, the end of a modeless sheet, NT repaints.
 void page_created(HWND page) {
   if (!glaze().sheet) glaze().sheet = GetParent(page);
 }
-void page_destroyed() { glaze().sheet = nullptr; }
+void page_destroyed() {
+  glaze().sheet = nullptr;
+  stop_sheet_keys();
+}
+
+// A modeless sheet lives on the thread that called the configuration entry, whose message loop is
+// the player's: it does not pass the sheet's keys through the dialog manager. This hook does, so
+// Tab, the arrows, Enter, Escape and the mnemonics work as in any dialog; a key it has handled
+// reaches the loop as a null message.
+GLAZE_REALIGN LRESULT CALLBACK sheet_keys_hook(int code, WPARAM wp, LPARAM lp) {
+  if (code == HC_ACTION && wp == PM_REMOVE) {
+    auto* msg = reinterpret_cast<MSG*>(lp);
+    HWND sheet = glaze().sheet;
+    if (sheet && msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST &&
+        (msg->hwnd == sheet || IsChild(sheet, msg->hwnd)) && PropSheet_IsDialogMessage(sheet, msg)) {
+      *msg = MSG{};
+      msg->message = WM_NULL;
+    }
+  }
+  return CallNextHookEx(glaze().sheet_keys, code, wp, lp);
+}
+
+void start_sheet_keys() {
+  stop_sheet_keys();
+  glaze().sheet_keys = SetWindowsHookExA(WH_GETMESSAGE, sheet_keys_hook, nullptr, GetCurrentThreadId());
+}
 void after_bitmap_change(HWND page) {
   if (glaze().nt) InvalidateRect(page, nullptr, FALSE);
 }
@@ -142,7 +181,6 @@ void analyzer_scrolled(HWND d, int id) {
 INT_PTR analyzer_page(HWND d, UINT msg, WPARAM, LPARAM lp) {
   switch (msg) {
     case WM_INITDIALOG:
-      page_created(d);
       glaze().sheet_page = d;
       analyzer_fill(d);
       return TRUE;
@@ -152,23 +190,14 @@ INT_PTR analyzer_page(HWND d, UINT msg, WPARAM, LPARAM lp) {
       return TRUE;
     case WM_NOTIFY: {
       const auto* n = reinterpret_cast<const NMHDR*>(lp);
-      if (n->code == PSN_SETACTIVE) analyzer_fill(d);
       if (n->code == PSN_APPLY) {
         show_profile_error(save_named_profile(kCurrentSettings));
-        end_sheet_later(d);
       } else if (n->code == PSN_RESET) {
         show_profile_error(load_named_profile(kCurrentSettings));
-        end_sheet_later(d);
       }
       return FALSE;
     }
-    case kMsgCloseSheet:
-      DestroyWindow(GetParent(d));
-      return TRUE;
-    case WM_DESTROY:
-      glaze().sheet_page = nullptr;
-      page_destroyed();
-      return FALSE;
+    case WM_DESTROY: glaze().sheet_page = nullptr; return FALSE;
     default: return FALSE;
   }
 }
@@ -208,10 +237,11 @@ void level_fill(HWND d, bool first) {
   draw_graph(d);
 }
 
-INT_PTR level_page(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
+void level_refill(HWND d) { level_fill(d, false); }
+
+INT_PTR level_page(HWND d, UINT msg, WPARAM wp, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG:
-      page_created(d);
       g_level.graph.create(256, 256);
       level_fill(d, true);
       return TRUE;
@@ -249,19 +279,7 @@ INT_PTR level_page(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return TRUE;
     }
-    case WM_NOTIFY: {
-      const auto* n = reinterpret_cast<const NMHDR*>(lp);
-      if (n->code == PSN_SETACTIVE) level_fill(d, false);
-      if (n->code == PSN_APPLY || n->code == PSN_RESET) end_sheet_later(d);
-      return FALSE;
-    }
-    case kMsgCloseSheet:
-      DestroyWindow(GetParent(d));
-      return TRUE;
-    case WM_DESTROY:
-      g_level.graph.destroy();
-      page_destroyed();
-      return FALSE;
+    case WM_DESTROY: g_level.graph.destroy(); return FALSE;
     default: return FALSE;
   }
 }
@@ -359,25 +377,14 @@ void style_clicked(HWND d, int id) {
   }
 }
 
-INT_PTR style_page(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
+INT_PTR style_page(HWND d, UINT msg, WPARAM wp, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG:
-      page_created(d);
       style_fill(d);
       return TRUE;
     case WM_COMMAND:
       if (HIWORD(wp) == BN_CLICKED) style_clicked(d, LOWORD(wp));
       return TRUE;
-    case WM_NOTIFY: {
-      const auto* n = reinterpret_cast<const NMHDR*>(lp);
-      if (n->code == PSN_SETACTIVE) style_fill(d);
-      if (n->code == PSN_APPLY || n->code == PSN_RESET) end_sheet_later(d);
-      return FALSE;
-    }
-    case kMsgCloseSheet:
-      DestroyWindow(GetParent(d));
-      return TRUE;
-    case WM_DESTROY: page_destroyed(); return FALSE;
     default: return FALSE;
   }
 }
@@ -497,7 +504,7 @@ void colour_command(HWND d, int id) {
       cc.Flags = CC_FULLOPEN | CC_RGBINIT;
       HWND sheet = glaze().sheet;
       if (sheet) ShowWindow(sheet, SW_HIDE);
-      const BOOL ok = ChooseColorA(&cc);
+      const BOOL ok = choose_colour(cc);
       if (sheet) ShowWindow(sheet, SW_SHOW);
       if (ok) {
         c.colour = swap_red_blue(cc.rgbResult);
@@ -543,7 +550,6 @@ void colour_scrolled(HWND d, int id) {
 INT_PTR colour_page(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_INITDIALOG:
-      page_created(d);
       colour_init(d);
       colour_draw(d);
       return TRUE;
@@ -554,20 +560,10 @@ INT_PTR colour_page(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_VSCROLL:
       if (lp) colour_scrolled(d, GetDlgCtrlID(reinterpret_cast<HWND>(lp)));
       return TRUE;
-    case WM_NOTIFY: {
-      const auto* n = reinterpret_cast<const NMHDR*>(lp);
-      if (n->code == PSN_SETACTIVE) colour_draw(d);
-      if (n->code == PSN_APPLY || n->code == PSN_RESET) end_sheet_later(d);
-      return FALSE;
-    }
-    case kMsgCloseSheet:
-      DestroyWindow(GetParent(d));
-      return TRUE;
     case WM_DESTROY:
       for (Picture* p : {&g_colour.ramp_bitmap, &g_colour.left_swatch, &g_colour.right_swatch, &g_colour.current,
                          &g_colour.border_swatch})
         p->destroy();
-      page_destroyed();
       return FALSE;
     default: return FALSE;
   }
@@ -575,15 +571,15 @@ INT_PTR colour_page(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
 
 // ================================================================ Stereo page
 
-INT_PTR stereo_page(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
-  auto fill = [&] {
-    check(d, IDC_REVERSE_LEFT, S().reverse_left);
-    check(d, IDC_REVERSE_RIGHT, S().reverse_right);
-  };
+void stereo_fill(HWND d) {
+  check(d, IDC_REVERSE_LEFT, S().reverse_left);
+  check(d, IDC_REVERSE_RIGHT, S().reverse_right);
+}
+
+INT_PTR stereo_page(HWND d, UINT msg, WPARAM wp, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG:
-      page_created(d);
-      fill();
+      stereo_fill(d);
       return TRUE;
     case WM_COMMAND:
       if (HIWORD(wp) == BN_CLICKED && (LOWORD(wp) == IDC_REVERSE_LEFT || LOWORD(wp) == IDC_REVERSE_RIGHT)) {
@@ -595,40 +591,31 @@ INT_PTR stereo_page(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
         run_geometry_update();
       }
       return TRUE;
-    case WM_NOTIFY: {
-      const auto* n = reinterpret_cast<const NMHDR*>(lp);
-      if (n->code == PSN_SETACTIVE) fill();
-      if (n->code == PSN_APPLY || n->code == PSN_RESET) end_sheet_later(d);
-      return FALSE;
-    }
-    case kMsgCloseSheet:
-      DestroyWindow(GetParent(d));
-      return TRUE;
-    case WM_DESTROY: page_destroyed(); return FALSE;
     default: return FALSE;
   }
 }
 
 // ================================================================ Profiles page
 
-std::string list_text(HWND list, int index) {
-  const LRESULT n = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+// An entry of a list box or of a combo box's list, by that control's two messages.
+std::string entry_text(HWND control, int index, UINT length_message, UINT text_message) {
+  const LRESULT n = SendMessageA(control, length_message, static_cast<WPARAM>(index), 0);
   if (n < 0 || n > 1024) return {};
   std::string s(static_cast<size_t>(n) + 1, '\0');
-  SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
+  SendMessageA(control, text_message, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
   s.resize(static_cast<size_t>(n));
   return s;
 }
+std::string list_text(HWND list, int index) { return entry_text(list, index, LB_GETTEXTLEN, LB_GETTEXT); }
 
 void fill_profile_list(HWND list, UINT reset, UINT add) {
   SendMessageA(list, reset, 0, 0);
   for (const std::string& name : listed_profiles()) SendMessageA(list, add, 0, reinterpret_cast<LPARAM>(name.c_str()));
 }
 
-INT_PTR profiles_page(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
+INT_PTR profiles_page(HWND d, UINT msg, WPARAM wp, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG:
-      page_created(d);
       fill_profile_list(GetDlgItem(d, IDC_PROFILE_LIST), LB_RESETCONTENT, LB_ADDSTRING);
       return TRUE;
     case WM_PAINT: {
@@ -652,22 +639,30 @@ INT_PTR profiles_page(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
         if (item >= 0) show_profile_error(load_named_profile(list_text(list, item)));
       }
       return TRUE;
-    case WM_NOTIFY: {
-      const auto* n = reinterpret_cast<const NMHDR*>(lp);
-      if (n->code == PSN_APPLY || n->code == PSN_RESET) end_sheet_later(d);
-      return FALSE;
-    }
-    case kMsgCloseSheet:
-      DestroyWindow(GetParent(d));
-      return TRUE;
-    case WM_DESTROY: page_destroyed(); return FALSE;
     default: return FALSE;
   }
 }
 
-template <INT_PTR (*Page)(HWND, UINT, WPARAM, LPARAM)>
+// What every page does beside its own work: the sheet's bookkeeping, showing the settings again
+// when it becomes the current page (another page may have changed them), and the end of a
+// modeless sheet once OK or Cancel has been handled.
+template <INT_PTR (*Page)(HWND, UINT, WPARAM, LPARAM), void (*Refill)(HWND) = nullptr>
 GLAZE_REALIGN INT_PTR CALLBACK guarded_page(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
-  return guarded_value<INT_PTR>(FALSE, [&] { return Page(d, msg, wp, lp); });
+  return guarded_value<INT_PTR>(FALSE, [&]() -> INT_PTR {
+    switch (msg) {
+      case WM_INITDIALOG: page_created(d); break;
+      case kMsgCloseSheet: DestroyWindow(GetParent(d)); return TRUE;
+      default: break;
+    }
+    const INT_PTR result = Page(d, msg, wp, lp);
+    if (msg == WM_NOTIFY) {
+      const UINT code = reinterpret_cast<const NMHDR*>(lp)->code;
+      if (code == PSN_SETACTIVE && Refill) Refill(d);
+      if (code == PSN_APPLY || code == PSN_RESET) end_sheet_later(d);
+    }
+    if (msg == WM_DESTROY) page_destroyed();
+    return result;
+  });
 }
 
 // ================================================================ Profiles dialog
@@ -678,14 +673,7 @@ std::string combo_text(HWND d) {
   return buf;
 }
 
-std::string combo_item(HWND combo, int index) {
-  const LRESULT n = SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-  if (n < 0 || n > 1024) return {};
-  std::string s(static_cast<size_t>(n) + 1, '\0');
-  SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
-  s.resize(static_cast<size_t>(n));
-  return s;
-}
+std::string combo_item(HWND combo, int index) { return entry_text(combo, index, CB_GETLBTEXTLEN, CB_GETLBTEXT); }
 
 // Exact (case-insensitive) entry, else the first beginning with the text; -1 when none.
 int find_entry(HWND combo, const std::string& text, bool prefix_too) {
@@ -785,6 +773,11 @@ INT_PTR profiles_dialog(HWND d, UINT msg, WPARAM wp, LPARAM) {
 
 }  // namespace
 
+void stop_sheet_keys() {
+  if (glaze().sheet_keys) UnhookWindowsHookEx(glaze().sheet_keys);
+  glaze().sheet_keys = nullptr;
+}
+
 GLAZE_REALIGN INT_PTR CALLBACK profiles_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
   return guarded_value<INT_PTR>(FALSE, [&] { return profiles_dialog(dialog, msg, wparam, lparam); });
 }
@@ -797,11 +790,11 @@ void open_property_sheet(WinampVisModule* module, bool stereo) {
     int id;
     DLGPROC proc;
   };
-  std::vector<PageDef> defs = {{IDD_ANALYZER, guarded_page<analyzer_page>},
-                               {IDD_LEVEL, guarded_page<level_page>},
-                               {IDD_STYLE, guarded_page<style_page>},
-                               {IDD_COLOUR, guarded_page<colour_page>}};
-  if (stereo) defs.push_back({IDD_STEREO, guarded_page<stereo_page>});
+  std::vector<PageDef> defs = {{IDD_ANALYZER, guarded_page<analyzer_page, analyzer_fill>},
+                               {IDD_LEVEL, guarded_page<level_page, level_refill>},
+                               {IDD_STYLE, guarded_page<style_page, style_fill>},
+                               {IDD_COLOUR, guarded_page<colour_page, colour_draw>}};
+  if (stereo) defs.push_back({IDD_STEREO, guarded_page<stereo_page, stereo_fill>});
   defs.push_back({IDD_PROFILES_PAGE, guarded_page<profiles_page>});
   std::vector<PROPSHEETPAGEA> pages(defs.size());
   for (size_t i = 0; i < defs.size(); ++i) {
@@ -824,6 +817,9 @@ void open_property_sheet(WinampVisModule* module, bool stereo) {
   h.nStartPage = 0;
   h.ppsp = pages.data();
   const INT_PTR r = PropertySheetA(&h);
-  if (running && r != 0 && r != -1) g.sheet = reinterpret_cast<HWND>(r);
+  if (running && r != 0 && r != -1) {
+    g.sheet = reinterpret_cast<HWND>(r);
+    start_sheet_keys();
+  }
   if (!running) g.sheet = nullptr;
 }

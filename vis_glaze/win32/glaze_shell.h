@@ -33,6 +33,7 @@ struct GlazeState {
   HWND sheet_page = nullptr;    // its Analyzer page, which is always there
   bool sheet_modeless = false;  // opened while a module ran: we destroy it ourselves
   HHOOK hook = nullptr;
+  HHOOK sheet_keys = nullptr;   // keyboard navigation of a modeless sheet, on its thread
   HMENU menu = nullptr;
   HWND parent = nullptr;        // the player's main window of the running module
   HINSTANCE instance = nullptr; // the library, as last given by the host
@@ -69,4 +70,6 @@ void show_profile_error(int result);
 
 // Property sheet (modal when no module runs, modeless while one runs) and profiles dialog.
 void open_property_sheet(WinampVisModule* module, bool stereo);
+// Stops the keyboard navigation of a modeless sheet (its hook must not outlive the library).
+void stop_sheet_keys();
 INT_PTR CALLBACK profiles_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam);

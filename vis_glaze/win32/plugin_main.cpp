@@ -345,6 +345,7 @@ GLAZE_REALIGN void __cdecl glaze_quit(WinampVisModule* m) {
   guarded([&] {
     // A sheet still open lives on the thread that opened it: ask it to go there.
     if (g_state.sheet_modeless && g_state.sheet_page) PostMessageA(g_state.sheet_page, kMsgCloseSheet, 0, 0);
+    stop_sheet_keys();
     g_state.analyzer.stop();
     if (g_state.hook) UnhookWindowsHookEx(g_state.hook);
     g_state.hook = nullptr;

@@ -8,43 +8,23 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string>
 
 #include "player_api/player_messages.h"
 #include "player_api/winamp_vis.h"
 #include "tests/wine_support/wine_support.h"
+#include "vis_glaze/win32/tests/glaze_wine.h"
 #include "win32common/proc_address.h"
 
+using namespace glaze_test;
 using namespace wine_test;
 
 namespace {
 
-constexpr DWORD kLongWait = 90000;  // emulated 32-bit code runs about 20 times slower
 constexpr UINT kMsgConfigure = WM_APP + 7;
 std::atomic<WPARAM> g_last_key{0};
-
-bool wait_until(const std::function<bool()>& done, DWORD timeout_ms = kLongWait) {
-  const DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > timeout_ms) return false;
-    Sleep(20);
-  }
-  return true;
-}
-
-RECT rect_of(HWND w) {
-  RECT r{};
-  GetWindowRect(w, &r);
-  return r;
-}
-
-std::string read_ini(const std::string& path, const char* section, const char* key) {
-  char buf[256] = {};
-  GetPrivateProfileStringA(section, key, "", buf, sizeof buf, path.c_str());
-  return buf;
-}
 
 LRESULT CALLBACK player_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == kMsgConfigure) {
@@ -72,14 +52,14 @@ class Host {
     header_ = get_header();
     module_ = header_->get_module(module_index);
     player_thread_ = CreateThread(nullptr, 0, player_main, this, 0, &player_tid_);
-    wait_until([&] { return player_ != nullptr; });
+    eventually([&] { return player_ != nullptr; });
   }
   ~Host() {
     stop_module();
     if (player_) PostMessageA(player_, WM_CLOSE, 0, 0);
     if (player_thread_) {
       PostThreadMessageA(player_tid_, WM_QUIT, 0, 0);
-      WaitForSingleObject(player_thread_, kLongWait);
+      WaitForSingleObject(player_thread_, kPatienceMs);
       CloseHandle(player_thread_);
     }
     if (library_) FreeLibrary(library_);
@@ -95,6 +75,7 @@ class Host {
   const WinampVisHeader* header() const { return header_; }
   WinampVisModule* module() { return module_; }
   HWND player() const { return player_; }
+  DWORD player_thread_id() const { return player_tid_; }
   std::string file(const char* name) const { return dir_.file(name); }
 
   // Starts the module on its own thread; true when its initialisation returned 0.
@@ -102,9 +83,11 @@ class Host {
     init_result_ = -1;
     vis_done_ = false;
     vis_thread_ = CreateThread(nullptr, 0, vis_main, this, 0, &vis_tid_);
-    wait_until([&] { return init_result_ != -1 || vis_done_; });
+    eventually([&] { return init_result_ != -1 || vis_done_; });
     return init_result_ == 0;
   }
+  // Starts the module and waits for its initialisation; its analyzer window, null on failure.
+  HWND run_module() { return start_module() ? analyzer() : nullptr; }
   // The analyzer window of the running module.
   HWND analyzer() const {
     // Only this process's: a player elsewhere on the display may run the plug-in too.
@@ -117,11 +100,11 @@ class Host {
     return nullptr;
   }
   bool module_running() const { return vis_thread_ && !vis_done_; }
-  bool wait_module_end() { return wait_until([&] { return vis_done_.load(); }); }
+  bool wait_module_end() { return eventually([&] { return vis_done_.load(); }); }
   void stop_module() {
     if (!vis_thread_) return;
     if (!vis_done_) PostThreadMessageA(vis_tid_, WM_QUIT, 0, 0);
-    WaitForSingleObject(vis_thread_, kLongWait);
+    WaitForSingleObject(vis_thread_, kPatienceMs);
     CloseHandle(vis_thread_);
     vis_thread_ = nullptr;
   }
@@ -208,30 +191,7 @@ class Host {
   unsigned char pending_[2][576] = {};
 };
 
-struct SheetSearch {
-  HWND found = nullptr;
-};
-BOOL CALLBACK find_sheet(HWND w, LPARAM p) {
-  if (!IsWindowVisible(w)) return TRUE;
-  DWORD pid = 0;
-  GetWindowThreadProcessId(w, &pid);
-  if (pid != GetCurrentProcessId()) return TRUE;
-  const std::string text = window_text(w);
-  if (text.find("Vizozir Idovuvuz Arazezoz") != std::string::npos ||
-      text.find("Zazorar Oduder Edazirud Oruvadov") != std::string::npos) {
-    reinterpret_cast<SheetSearch*>(p)->found = w;
-    return FALSE;
-  }
-  return TRUE;
-}
-HWND wait_for_sheet() {
-  SheetSearch s;
-  wait_until([&] {
-    EnumWindows(find_sheet, reinterpret_cast<LPARAM>(&s));
-    return s.found != nullptr;
-  });
-  return s.found;
-}
+HWND wait_for_sheet() { return glaze_test::wait_for_sheet(GetCurrentProcessId()); }
 
 // Checks a radio button or check box of a page and tells the page, as a click does.
 void click_button(HWND page, int id) {
@@ -241,10 +201,29 @@ void click_button(HWND page, int id) {
 
 // Answers a message box with the given caption; false when none appeared.
 bool answer_box(const char* caption, int button) {
-  HWND box = wait_for_window(0, caption, kLongWait);
+  HWND box = wait_for_window(0, caption, kPatienceMs);
   if (!box) return false;
   PostMessageA(box, WM_COMMAND, static_cast<WPARAM>(button), 0);
-  return wait_until([&] { return !IsWindow(box); });
+  return eventually([&] { return !IsWindow(box); });
+}
+
+// A 32-bit little-endian value of the data file: record `k`, byte `offset` inside it.
+uint32_t record_value(const std::string& dat, int k, int offset) {
+  const size_t at = 1 + static_cast<size_t>(k - 1) * 5120 + static_cast<size_t>(offset);
+  if (dat.size() < at + 4) return 0xFFFFFFFFu;
+  auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(dat[at + i])); };
+  return b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
+}
+std::string record(const std::string& dat, int k) {
+  const size_t at = 1 + static_cast<size_t>(k - 1) * 5120;
+  return dat.size() >= at + 5120 ? dat.substr(at, 5120) : std::string();
+}
+constexpr int kBarLevels = 0, kBarRamp = 2048;  // parts of a record
+
+// Shows page `index` of the sheet and returns it.
+HWND show_page(HWND sheet, int index) {
+  SendMessageA(sheet, PSM_SETCURSEL, static_cast<WPARAM>(index), 0);
+  return current_page(sheet);
 }
 
 }  // namespace
@@ -270,8 +249,7 @@ TEST(GlazeDll, HeaderAndModules) {
 TEST(GlazeDll, MonoModuleLifeInThePlayer) {
   Host host(0);
   ASSERT_NE(host.player(), nullptr);
-  ASSERT_TRUE(host.start_module());
-  HWND a = host.analyzer();
+  HWND a = host.run_module();
   ASSERT_NE(a, nullptr);
 
   // First start: both files with the two profiles of built-in defaults.
@@ -286,14 +264,14 @@ TEST(GlazeDll, MonoModuleLifeInThePlayer) {
 
   // Docked under the player, as wide as it, 64 pixels high.
   RECT p = rect_of(host.player());
-  EXPECT_TRUE(wait_until([&] {
+  EXPECT_TRUE(eventually([&] {
     const RECT r = rect_of(a);
     return r.left == p.left && r.top == p.bottom && r.right == p.right && r.bottom - r.top == 64;
   })) << "analyzer at " << rect_of(a).left << "," << rect_of(a).top;
 
   // Follows the player when it moves.
   host.move_player(300, 200);
-  EXPECT_TRUE(wait_until([&] {
+  EXPECT_TRUE(eventually([&] {
     const RECT r = rect_of(a);
     return r.left == 300 && r.top == 316;
   })) << "analyzer at " << rect_of(a).left << "," << rect_of(a).top;
@@ -301,12 +279,12 @@ TEST(GlazeDll, MonoModuleLifeInThePlayer) {
   // Near the bottom of the screen it flips above the player.
   const int screen_h = GetSystemMetrics(SM_CYSCREEN);
   host.move_player(300, screen_h - 116 - 10);
-  EXPECT_TRUE(wait_until([&] {
+  EXPECT_TRUE(eventually([&] {
     const RECT r = rect_of(a);
     return r.left == 300 && r.bottom == screen_h - 116 - 10;
   })) << "analyzer at " << rect_of(a).left << "," << rect_of(a).top;
   host.move_player(100, 100);
-  ASSERT_TRUE(wait_until([&] { return rect_of(a).top == 216; }));
+  ASSERT_TRUE(eventually([&] { return rect_of(a).top == 216; }));
 
   // A crafted spectrum: the lower half of the bins loud, the rest silent. Under the defaults
   // (Fire bars, Fade Shadow, 67 bars 3 pixels wide) the bottom picture row of a loud bar shows
@@ -316,7 +294,7 @@ TEST(GlazeDll, MonoModuleLifeInThePlayer) {
     for (int k = 0; k < 120; ++k) sp[c][k] = 255;
   host.set_spectrum(sp);
   const int start = host.frames();
-  ASSERT_TRUE(wait_until([&] { return host.frames() > start + 40; }));
+  ASSERT_TRUE(eventually([&] { return host.frames() > start + 40; }));
   {
     HDC dc = GetDC(a);
     const COLORREF loud = GetPixel(dc, 3 + 10 * 4 + 1, 60);
@@ -332,24 +310,15 @@ TEST(GlazeDll, MonoModuleLifeInThePlayer) {
   host.configure();
   HWND sheet = wait_for_sheet();
   ASSERT_NE(sheet, nullptr);
-  HWND page = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+  HWND page = current_page(sheet);
   ASSERT_NE(page, nullptr);
-  HWND height = GetDlgItem(page, 121);
-  ASSERT_NE(height, nullptr);
-  EXPECT_EQ(SendMessageA(height, TBM_GETPOS, 0, 0), 64);
-  SendMessageA(height, TBM_SETPOS, TRUE, 100);
-  SendMessageA(page, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 100), reinterpret_cast<LPARAM>(height));
-  EXPECT_TRUE(wait_until([&] {
-    const RECT r = rect_of(a);
-    return r.bottom - r.top == 100;
-  })) << "height " << rect_of(a).bottom - rect_of(a).top;
+  EXPECT_EQ(SendDlgItemMessageA(page, 121, TBM_GETPOS, 0, 0), 64);
+  drag_trackbar(page, 121, 100);
+  EXPECT_TRUE(eventually([&] { return height_of(a) == 100; })) << "height " << height_of(a);
   // Cancel restores "Current Settings".
   SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
-  EXPECT_TRUE(wait_until([&] {
-    const RECT r = rect_of(a);
-    return r.bottom - r.top == 64;
-  })) << "height " << rect_of(a).bottom - rect_of(a).top;
-  EXPECT_TRUE(wait_until([&] { return !IsWindow(sheet); }));
+  EXPECT_TRUE(eventually([&] { return height_of(a) == 64; })) << "height " << height_of(a);
+  EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
 
   // "&Close" ends the module through the host.
   PostMessageA(a, WM_COMMAND, 11843, 0);
@@ -362,7 +331,7 @@ TEST(GlazeDll, MonoModuleLifeInThePlayer) {
   a = host.analyzer();
   ASSERT_NE(a, nullptr);
   p = rect_of(host.player());
-  EXPECT_TRUE(wait_until([&] {
+  EXPECT_TRUE(eventually([&] {
     const RECT r = rect_of(a);
     return r.top == p.bottom && r.bottom - r.top == 64;
   })) << "analyzer at " << rect_of(a).left << "," << rect_of(a).top;
@@ -374,7 +343,7 @@ TEST(GlazeDll, StereoModuleStartsAndEnds) {
   ASSERT_TRUE(host.start_module());
   ASSERT_NE(host.analyzer(), nullptr);
   const int start = host.frames();
-  EXPECT_TRUE(wait_until([&] { return host.frames() > start + 5; }));
+  EXPECT_TRUE(eventually([&] { return host.frames() > start + 5; }));
   host.stop_module();
   EXPECT_EQ(host.analyzer(), nullptr);
 }
@@ -383,22 +352,21 @@ TEST(GlazeDll, StereoModuleStartsAndEnds) {
 // is saved on release; docked to the screen bottom, the analyzer pushes the player above it.
 TEST(GlazeDll, FloatingAndScreenDocking) {
   Host host(0);
-  ASSERT_TRUE(host.start_module());
-  HWND a = host.analyzer();
+  HWND a = host.run_module();
   ASSERT_NE(a, nullptr);
   const std::string ini = host.file("vis_glaze.ini");
 
   PostMessageA(a, WM_KEYDOWN, 'X', 0);
-  EXPECT_TRUE(wait_until([&] { return g_last_key == 'X'; }));
+  EXPECT_TRUE(eventually([&] { return g_last_key == 'X'; }));
 
   host.configure();
   HWND sheet = wait_for_sheet();
   ASSERT_NE(sheet, nullptr);
   SendMessageA(sheet, PSM_SETCURSEL, 2, 0);  // "Style"
-  HWND style = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+  HWND style = current_page(sheet);
   ASSERT_NE(style, nullptr);
   click_button(style, 141);  // "Nothing": floating at the saved position, 300 wide
-  EXPECT_TRUE(wait_until([&] {
+  EXPECT_TRUE(eventually([&] {
     const RECT r = rect_of(a);
     return r.left == 200 && r.top == 100 && r.right - r.left == 300;
   })) << rect_of(a).left << "," << rect_of(a).top << " " << rect_of(a).right - rect_of(a).left;
@@ -406,32 +374,33 @@ TEST(GlazeDll, FloatingAndScreenDocking) {
   // Move drag by (30, 10); the position reaches the settings file only on release.
   PostMessageA(a, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 20));
   PostMessageA(a, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(130, 30));
-  EXPECT_TRUE(wait_until([&] { return rect_of(a).left == 230 && rect_of(a).top == 110; }));
+  EXPECT_TRUE(eventually([&] { return rect_of(a).left == 230 && rect_of(a).top == 110; }));
   EXPECT_NE(read_ini(ini, "Classic Analyzer", "X Position"), "230");
   PostMessageA(a, WM_LBUTTONUP, 0, MAKELPARAM(130, 30));
-  EXPECT_TRUE(wait_until([&] { return read_ini(ini, "Classic Analyzer", "X Position") == "230"; }));
-  EXPECT_EQ(read_ini(ini, "Classic Analyzer", "Y Position"), "110");
+  // (The two keys are written one after the other, while this thread reads.)
+  EXPECT_TRUE(eventually([&] { return read_ini(ini, "Classic Analyzer", "X Position") == "230"; }));
+  EXPECT_TRUE(eventually([&] { return read_ini(ini, "Classic Analyzer", "Y Position") == "110"; }));
   // Right-edge drag: 40 pixels wider.
   PostMessageA(a, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(297, 20));
   PostMessageA(a, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(337, 20));
   PostMessageA(a, WM_LBUTTONUP, 0, MAKELPARAM(337, 20));
-  EXPECT_TRUE(wait_until([&] { return rect_of(a).right - rect_of(a).left == 340; }));
+  EXPECT_TRUE(eventually([&] { return rect_of(a).right - rect_of(a).left == 340; }));
 
   // Docked to the bottom of the screen, full width; the player is kept above it.
   click_button(style, 123);  // "Bottom"
   click_button(style, 120);  // "Screen"
   const int screen_w = GetSystemMetrics(SM_CXSCREEN), screen_h = GetSystemMetrics(SM_CYSCREEN);
-  EXPECT_TRUE(wait_until([&] {
+  EXPECT_TRUE(eventually([&] {
     const RECT r = rect_of(a);
     return r.left == 0 && r.right == screen_w && r.bottom == screen_h && r.bottom - r.top == 64;
   })) << rect_of(a).left << "," << rect_of(a).top;
   host.move_player(400, screen_h - 64 - 116 + 30);  // over the analyzer
-  EXPECT_TRUE(wait_until([&] { return rect_of(host.player()).bottom == screen_h - 64; }))
+  EXPECT_TRUE(eventually([&] { return rect_of(host.player()).bottom == screen_h - 64; }))
       << rect_of(host.player()).top;
 
   // Cancel puts everything back: docked under the player again.
   SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
-  EXPECT_TRUE(wait_until([&] {
+  EXPECT_TRUE(eventually([&] {
     const RECT r = rect_of(a), p = rect_of(host.player());
     return r.left == p.left && r.right == p.right && (r.top == p.bottom || r.bottom == p.top);
   }));
@@ -442,12 +411,11 @@ TEST(GlazeDll, FloatingAndScreenDocking) {
 // delete "Current Settings".
 TEST(GlazeDll, ProfilesDialog) {
   Host host(0);
-  ASSERT_TRUE(host.start_module());
-  HWND a = host.analyzer();
+  HWND a = host.run_module();
   ASSERT_NE(a, nullptr);
   const std::string ini = host.file("vis_glaze.ini");
   PostMessageA(a, WM_COMMAND, 11845, 0);
-  HWND dlg = wait_for_window(0, "Profiles", kLongWait);
+  HWND dlg = wait_for_window(0, "Profiles", kPatienceMs);
   ASSERT_NE(dlg, nullptr);
 
   SetDlgItemTextA(dlg, 101, "Party");
@@ -459,8 +427,8 @@ TEST(GlazeDll, ProfilesDialog) {
   SetDlgItemTextA(dlg, 101, "party");
   post_click(dlg, 105);
   ASSERT_TRUE(answer_box("Confirm Delete", IDYES));
-  EXPECT_TRUE(wait_until([&] { return read_ini(ini, "Classic Analyzer", "Number of Profiles") == "2"; }));
-  EXPECT_TRUE(wait_until([&] { return read_file(host.file("vis_glaze.dat")).size() == 1u + 2 * 5120; }));
+  EXPECT_TRUE(eventually([&] { return read_ini(ini, "Classic Analyzer", "Number of Profiles") == "2"; }));
+  EXPECT_TRUE(eventually([&] { return read_file(host.file("vis_glaze.dat")).size() == 1u + 2 * 5120; }));
 
   SetDlgItemTextA(dlg, 101, "Current Settings");
   post_click(dlg, 105);
@@ -470,23 +438,22 @@ TEST(GlazeDll, ProfilesDialog) {
   EXPECT_EQ(read_ini(ini, "Classic Analyzer", "1"), "Current Settings");
 
   post_click(dlg, 104);
-  EXPECT_TRUE(wait_until([&] { return !IsWindow(dlg); }));
+  EXPECT_TRUE(eventually([&] { return !IsWindow(dlg); }));
   host.stop_module();
 }
 
 // "&Close" while the property sheet is open: the module ends and the sheet goes with it.
 TEST(GlazeDll, CloseWithTheSheetOpen) {
   Host host(1);
-  ASSERT_TRUE(host.start_module());
-  HWND a = host.analyzer();
+  HWND a = host.run_module();
   ASSERT_NE(a, nullptr);
   host.configure();
   HWND sheet = wait_for_sheet();
   ASSERT_NE(sheet, nullptr);
-  EXPECT_NE(window_text(sheet).find("Zazorar Oduder Edazirud Oruvadov"), std::string::npos);
+  EXPECT_NE(window_text(sheet).find(kStereoSheetTitle), std::string::npos);
   PostMessageA(a, WM_COMMAND, 11843, 0);
   EXPECT_TRUE(host.wait_module_end());
-  EXPECT_TRUE(wait_until([&] { return !IsWindow(sheet); }));
+  EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
 }
 
 // Hostile files beside the library: a settings file with absurd values and a data file of a
@@ -502,18 +469,18 @@ TEST(GlazeDll, HostileFilesAtStart) {
   ASSERT_TRUE(write_file(host.file("vis_glaze.dat"), std::string(1, '\x02') + std::string(5120, '\xFF')));
   host.start_module_async();
   ASSERT_TRUE(answer_box("Wrong Version", IDOK));
-  ASSERT_TRUE(wait_until([&] { return host.init_result() != -1; }));
+  ASSERT_TRUE(eventually([&] { return host.init_result() != -1; }));
   EXPECT_EQ(host.init_result(), 0);
   HWND a = host.analyzer();
   ASSERT_NE(a, nullptr);
   // Window height clamped to 258 ("Attach To" 7 is clamped to 2: floating).
-  EXPECT_TRUE(wait_until([&] { return rect_of(a).bottom - rect_of(a).top == 258; }))
+  EXPECT_TRUE(eventually([&] { return rect_of(a).bottom - rect_of(a).top == 258; }))
       << rect_of(a).bottom - rect_of(a).top;
   const int start = host.frames();
   unsigned char sp[2][576];
   std::memset(sp, 0xFF, sizeof sp);
   host.set_spectrum(sp);
-  EXPECT_TRUE(wait_until([&] { return host.frames() > start + 20; }));
+  EXPECT_TRUE(eventually([&] { return host.frames() > start + 20; }));
   EXPECT_TRUE(host.module_running());
   host.stop_module();
 }
@@ -531,5 +498,127 @@ TEST(GlazeDll, ConfigurationWhileNoModuleRuns) {
   EXPECT_EQ(read_file(host.file("vis_glaze.dat")).size(), 10241u);
   EXPECT_EQ(host.analyzer(), nullptr);
   SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
-  EXPECT_TRUE(wait_until([&] { return !IsWindow(sheet); }));
+  EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
+}
+
+// The sheet opened while a module runs lives on the player's thread, whose loop passes no key to
+// the dialog manager: Tab still moves the focus from control to control.
+TEST(GlazeDll, TabMovesTheFocusInTheSheetWhileAModuleRuns) {
+  Host host(0);
+  ASSERT_TRUE(host.start_module());
+  host.configure();
+  HWND sheet = wait_for_sheet();
+  ASSERT_NE(sheet, nullptr);
+  auto focus = [&] {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(host.player_thread_id(), &info);
+    return info.hwndFocus;
+  };
+  HWND first = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    first = focus();
+    return first && IsChild(sheet, first);
+  }));
+  PostMessageA(first, WM_KEYDOWN, VK_TAB, 1);
+  PostMessageA(first, WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC0000001u));
+  EXPECT_TRUE(eventually([&] {
+    HWND now = focus();
+    return now && now != first && IsChild(sheet, now);
+  }));
+  SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
+  host.stop_module();
+}
+
+// Level Function and Colour Factory: "Linear" + "Set" makes the bar level table the identity,
+// "Total Random" gives the bar ramp new colours, which the loud bars show at once; OK saves both.
+TEST(GlazeDll, LevelAndColourPagesChangeWhatIsDrawnAndSaved) {
+  Host host(0);
+  HWND a = host.run_module();
+  ASSERT_NE(a, nullptr);
+  unsigned char sp[2][576] = {};
+  for (int c = 0; c < 2; ++c)
+    for (int k = 0; k < 120; ++k) sp[c][k] = 255;
+  host.set_spectrum(sp);
+  const std::string before = read_file(host.file("vis_glaze.dat"));
+  ASSERT_NE(record_value(before, 1, kBarLevels + 4 * 100), 100u);  // not the identity yet
+
+  host.configure();
+  HWND sheet = wait_for_sheet();
+  ASSERT_NE(sheet, nullptr);
+  HWND level = show_page(sheet, 1);
+  ASSERT_NE(level, nullptr);
+  click_button(level, 109);  // "Linear"
+  click_button(level, 103);  // "Set"
+  HWND colour = show_page(sheet, 3);
+  ASSERT_NE(colour, nullptr);
+  click_button(colour, 141);  // "Total Random", on the bar ramp
+  SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+  EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
+
+  std::string dat;
+  ASSERT_TRUE(eventually([&] {
+    dat = read_file(host.file("vis_glaze.dat"));
+    return record(dat, 1) != record(before, 1);
+  }));
+  for (int i : {0, 1, 100, 200, 255}) EXPECT_EQ(record_value(dat, 1, kBarLevels + 4 * i), static_cast<uint32_t>(i));
+  const uint32_t entry4 = record_value(dat, 1, kBarRamp + 4 * 4);
+  EXPECT_NE(entry4, record_value(before, 1, kBarRamp + 4 * 4));
+  const COLORREF expected = RGB(entry4 >> 16 & 0xFF, entry4 >> 8 & 0xFF, entry4 & 0xFF);
+  COLORREF seen = 0;
+  EXPECT_TRUE(eventually([&] {
+    HDC dc = GetDC(a);
+    seen = GetPixel(dc, 3 + 10 * 4 + 1, 60);
+    ReleaseDC(a, dc);
+    return seen == expected;
+  })) << std::hex << seen << " != " << expected;
+  host.stop_module();
+}
+
+// Stereo and Profiles pages: "reverse the right channel" reaches "Current Settings" on OK;
+// choosing a profile in the Profiles page's list makes it the current settings, tables too.
+TEST(GlazeDll, StereoAndProfilesPagesChangeWhatIsSaved) {
+  Host host(1);
+  ASSERT_TRUE(host.start_module());
+  const std::string ini = host.file("vis_glaze.ini");
+  ASSERT_EQ(read_ini(ini, "Current Settings", "ReverseRight"), "0");
+
+  host.configure();
+  HWND sheet = wait_for_sheet();
+  ASSERT_NE(sheet, nullptr);
+  HWND stereo = show_page(sheet, 4);
+  ASSERT_NE(stereo, nullptr);
+  click_button(stereo, 103);  // reverse the right channel
+  SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+  EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
+  EXPECT_TRUE(eventually([&] { return read_ini(ini, "Current Settings", "ReverseRight") == "1"; }));
+
+  const char* keys[] = {"Falloff", "PeakChange", "Bar Width", "High Frequency", "Window Height",
+                        "BarColourStyle", "PeakColourStyle", "Effect", "BackgroundDraw", "ReverseRight"};
+  auto differing = [&] {
+    int n = 0;
+    for (const char* k : keys) n += read_ini(ini, "Current Settings", k) != read_ini(ini, "Default Red & Yellow", k);
+    return n;
+  };
+  ASSERT_GT(differing(), 0);
+  host.configure();
+  sheet = wait_for_sheet();
+  ASSERT_NE(sheet, nullptr);
+  HWND profiles = show_page(sheet, 5);
+  ASSERT_NE(profiles, nullptr);
+  HWND list = GetDlgItem(profiles, 101);
+  const LRESULT item =
+      SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Default Red & Yellow"));
+  ASSERT_GE(item, 0);
+  SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(item), 0);
+  SendMessageA(profiles, WM_COMMAND, MAKEWPARAM(101, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+  SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+  EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
+  EXPECT_TRUE(eventually([&] { return differing() == 0; })) << differing() << " keys differ";
+  EXPECT_TRUE(eventually([&] {
+    const std::string dat = read_file(host.file("vis_glaze.dat"));
+    return !record(dat, 1).empty() && record(dat, 1) == record(dat, 2);
+  }));
+  host.stop_module();
 }
