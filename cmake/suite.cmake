@@ -10,8 +10,7 @@
 #   suite_plugin(name OUTPUT file SOURCES...)    plug-in DLL (win32 only)
 #   suite_program(name OUTPUT file SOURCES... [CONSOLE])  program (win32 only)
 
-set(SUITE_WARNINGS -Wall -Wextra)
-add_compile_options(${SUITE_WARNINGS} -ffp-contract=off)
+add_compile_options(-Wall -Wextra -ffp-contract=off)
 
 if(SUITE_WIN32)
   add_compile_options(-msse2 -mfpmath=sse)
@@ -86,7 +85,6 @@ function(suite_benchmark name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} benchmark::benchmark)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  set_property(GLOBAL APPEND PROPERTY SUITE_BENCHMARKS ${name})
 endfunction()
 
 # A Wine test is one executable and one CTest test (each Wine process start is costly).
@@ -143,7 +141,8 @@ function(suite_plugin name)
   # Only the functions marked for export leave the DLL; no import library is wanted.
   target_link_options(${name} PRIVATE -Wl,--exclude-all-symbols -Wl,--kill-at)
   # Players built with other compilers call the entries with the stack aligned to 4 bytes only:
-  # the plug-in's own sources (its entries) realign it for the SSE2 code they call.
+  # every function of the plug-in's own sources realigns it for the SSE2 code it may run, so no
+  # entry needs an attribute of its own.
   target_compile_options(${name} PRIVATE -mstackrealign)
 endfunction()
 
