@@ -5,11 +5,20 @@
 
 #include "control_ids.h"
 
+namespace {
+// The speed slider shows `Speed` in units of 1024.
+constexpr int32_t kSpeedStep = 1024;
+}  // namespace
+
 const SliderSpec kRemoteSliders[8] = {
-    {IDC_SE_AMOUNT, 0, 2048, 4, 64},       {IDC_PS_SEMITONES, 0, 24, 1, 1},
-    {IDC_PS_CENTS, 0, 200, 1, 10},         {IDC_PS_SWEEP, 0, 16384, 32, 256},
-    {IDC_SPEED, 8192, 16384, 32, 256},     {IDC_RVB_AMOUNT, 0, 16384, 32, 256},
-    {IDC_RVB_LENGTH, 0, 16384, 32, 256},   {IDC_Q_GAIN, 0, 16384, 32, 256},
+    {IDC_SE_AMOUNT, &ParameterBlock::SEAmount, 1, 4, 64},
+    {IDC_PS_SEMITONES, &ParameterBlock::PSSemitones, 1, 1, 1},
+    {IDC_PS_CENTS, &ParameterBlock::PSCents, 1, 1, 10},
+    {IDC_PS_SWEEP, &ParameterBlock::PSSweep, 1, 32, 256},
+    {IDC_SPEED, &ParameterBlock::Speed, kSpeedStep, 32, 256},
+    {IDC_RVB_AMOUNT, &ParameterBlock::RVBAmount, 1, 32, 256},
+    {IDC_RVB_LENGTH, &ParameterBlock::RVBLength, 1, 32, 256},
+    {IDC_Q_GAIN, &ParameterBlock::QGain, 1, 32, 256},
 };
 
 namespace {
@@ -19,9 +28,6 @@ std::string format_int(const char* format, long long value) {
   std::snprintf(text, sizeof text, format, value);
   return text;
 }
-
-// The speed slider shows `Speed` in units of 1024.
-constexpr int32_t kSpeedStep = 1024;
 
 }  // namespace
 
@@ -79,15 +85,8 @@ void RemoteModel::display(RemoteView& view) {
   view.enable_block_controls(mapped());
   if (!mapped()) return;
   const ParameterBlock b = *channel_.block();
-  view.set_slider(IDC_SE_AMOUNT, b.SEAmount);
-  view.set_slider(IDC_PS_SEMITONES, b.PSSemitones);
-  view.set_slider(IDC_PS_CENTS, b.PSCents);
-  view.set_slider(IDC_PS_SWEEP, b.PSSweep);
+  for (const SliderSpec& s : kRemoteSliders) view.set_slider(s.id, s.position(b.*s.field));
   const int speed_position = static_cast<int>(static_cast<uint32_t>(b.Speed) / kSpeedStep);
-  view.set_slider(IDC_SPEED, speed_position);
-  view.set_slider(IDC_Q_GAIN, b.QGain);
-  view.set_slider(IDC_RVB_AMOUNT, b.RVBAmount);
-  view.set_slider(IDC_RVB_LENGTH, b.RVBLength);
   view.set_text(IDC_SE_READOUT, enhancer_readout(b.SEAmount));
   view.set_text(IDC_SEMITONE_READOUT, semitone_readout(b.PSSemitones));
   view.set_text(IDC_CENT_READOUT, cent_readout(b.PSCents));

@@ -23,10 +23,17 @@ class RemoteView {
   virtual void enable_block_controls(bool enabled) = 0;
 };
 
+// A slider and the block field it shows, in units of `scale`; its range is the field's (see
+// kParameterKeys) in those units.
 struct SliderSpec {
   int id;
-  int min, max;
+  int32_t ParameterBlock::*field;
+  int scale;
   int line, page;
+
+  int min() const { return parameter_key(field)->min / scale; }
+  int max() const { return parameter_key(field)->max / scale; }
+  int position(int32_t value) const { return static_cast<int>(static_cast<uint32_t>(value) / static_cast<uint32_t>(scale)); }
 };
 extern const SliderSpec kRemoteSliders[8];
 

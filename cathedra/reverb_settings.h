@@ -19,6 +19,17 @@ struct ReverbSettings {
   bool operator==(const ReverbSettings&) const = default;
 };
 
+// An integer key, the field it feeds and the range the dialog offers (flags: 0 or 1). Stored
+// values load as they are; absent keys give the field's default above.
+struct ReverbIntKey {
+  const char* name;
+  int ReverbSettings::*field;
+  int min = 0;
+  int max = 1;
+};
+extern const ReverbIntKey kReverbIntKeys[6];
+const ReverbIntKey& reverb_key(int ReverbSettings::*field);
+
 // The eight keys of section "Cathedra" with their defaults for absent keys.
 ReverbSettings load_reverb_settings(SettingsStore& store);
 // All eight keys: the paths as they are, the others as "%d".

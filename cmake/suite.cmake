@@ -10,8 +10,7 @@
 #   suite_plugin(name OUTPUT file SOURCES...)    plug-in DLL (win32 only)
 #   suite_program(name OUTPUT file SOURCES... [CONSOLE])  program (win32 only)
 
-set(SUITE_WARNINGS -Wall -Wextra)
-add_compile_options(${SUITE_WARNINGS} -ffp-contract=off)
+add_compile_options(-Wall -Wextra -ffp-contract=off)
 
 if(SUITE_WIN32)
   add_compile_options(-msse2 -mfpmath=sse)
@@ -66,16 +65,24 @@ function(suite_portable_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR})
 endfunction()
 
+# A GoogleTest program and its one CTest test; `gtest` names the GoogleTest libraries to link.
+function(suite_gtest_program name gtest)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} ${gtest})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+endfunction()
+
 function(suite_native_test name)
   if(NOT SUITE_NATIVE)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  suite_gtest_program(${name} "GTest::gtest;GTest::gtest_main" ${ARGN})
   target_compile_definitions(${name} PRIVATE SUITE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
 endfunction()
 
 function(suite_benchmark name)
@@ -86,7 +93,6 @@ function(suite_benchmark name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} benchmark::benchmark)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  set_property(GLOBAL APPEND PROPERTY SUITE_BENCHMARKS ${name})
 endfunction()
 
 # A Wine test is one executable and one CTest test (each Wine process start is costly).
@@ -95,14 +101,7 @@ function(suite_wine_test name)
   if(NOT SUITE_WIN32)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gtest_main)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  if(T_DEPENDS)
-    add_dependencies(${name} ${T_DEPENDS})
-  endif()
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  suite_gtest_program(${name} "gtest;gtest_main" ${ARGN})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "SUITE_OUT=${SUITE_OUT};SUITE_BUILD=${CMAKE_BINARY_DIR}" TIMEOUT 600)
 endfunction()
 
@@ -143,7 +142,8 @@ function(suite_plugin name)
   # Only the functions marked for export leave the DLL; no import library is wanted.
   target_link_options(${name} PRIVATE -Wl,--exclude-all-symbols -Wl,--kill-at)
   # Players built with other compilers call the entries with the stack aligned to 4 bytes only:
-  # the plug-in's own sources (its entries) realign it for the SSE2 code they call.
+  # every function of the plug-in's own sources realigns it for the SSE2 code it may run, so no
+  # entry needs an attribute of its own.
   target_compile_options(${name} PRIVATE -mstackrealign)
 endfunction()
 

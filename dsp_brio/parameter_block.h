@@ -30,17 +30,23 @@ static_assert(offsetof(ParameterBlock, Speed) == 48);
 constexpr size_t kParameterBlockBytes = sizeof(ParameterBlock);
 constexpr int32_t kSpeedUnity = 16777216;
 
-// One settings key: the field it feeds and its default. `has_default` is false for the two
-// reverb flags, which keep whatever value they already had.
+// One settings key: the field it feeds, its default and the range of values the controls offer
+// (the plug-in takes stored values as they are). `has_default` is false for the two reverb flags,
+// which keep whatever value they already had.
 struct ParameterKey {
   const char* name;
   int32_t ParameterBlock::*field;
   int32_t default_value;
   bool has_default;
+  int32_t min = 0;
+  int32_t max = 1;  // flags: 0 or 1
 };
 
 // The twelve keys in the order they are read and written; ClipCount has no key.
 extern const ParameterKey kParameterKeys[12];
+
+// The key of a field (ClipCount has none: nullptr).
+const ParameterKey* parameter_key(int32_t ParameterBlock::*field);
 
 // The values the remote control puts into a block it creates.
 ParameterBlock remote_default_block();

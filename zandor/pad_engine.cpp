@@ -103,63 +103,27 @@ struct PadEngine::BlockSettings : PadSettings {
 
 PadEngine::PadEngine() {
   for (auto& p : params_) p.store(0);
-  const PadSettings defaults;
-  set(PadParam::volume, defaults.volume);
-  set(PadParam::delay, defaults.delay);
-  set(PadParam::falloff, defaults.falloff);
-  set(PadParam::mix_volume, defaults.mix_volume);
-  set(PadParam::samp_max, defaults.samp_max);
+  init_params(PadSettings{});
 }
 
 PadEngine::~PadEngine() { quit(); }
 
 void PadEngine::set(PadParam param, int value) {
-  switch (param) {
-    case PadParam::volume: value = std::clamp(value, 0, kVolumeMax); break;
-    case PadParam::start: value = std::clamp(value, 0, kStartMax); break;
-    case PadParam::delay: value = std::clamp(value, kDelayMin, kDelayMax); break;
-    case PadParam::falloff: value = std::clamp(value, 0, kFalloffMax); break;
-    case PadParam::mix_volume: value = std::clamp(value, 0, kMixMax); break;
-    case PadParam::multiple:
-    case PadParam::reverse:
-    case PadParam::pingpong:
-    case PadParam::delay_bpm:
-    case PadParam::allow_8bit: value = value != 0 ? 1 : 0; break;
-    default: break;
-  }
-  params_[static_cast<int>(param)].store(value, std::memory_order_relaxed);
+  params_[static_cast<int>(param)].store(pad_field(param).bring(value), std::memory_order_relaxed);
 }
 
 PadSettings PadEngine::settings() const {
   PadSettings s;
-  s.volume = get(PadParam::volume);
-  s.start = get(PadParam::start);
-  s.multiple = get(PadParam::multiple);
-  s.reverse = get(PadParam::reverse);
-  s.pingpong = get(PadParam::pingpong);
-  s.delay = get(PadParam::delay);
-  s.delay_bpm = get(PadParam::delay_bpm);
-  s.falloff = get(PadParam::falloff);
-  s.allow_8bit = get(PadParam::allow_8bit);
-  s.mix_volume = get(PadParam::mix_volume);
-  s.samp_source = get(PadParam::samp_source);
-  s.samp_max = get(PadParam::samp_max);
+  for (const PadField& f : kPadFields) s.*f.member = get(f.param);
   return s;
 }
 
+void PadEngine::init_params(const PadSettings& s) {
+  for (const PadField& f : kPadFields) set(f.param, s.*f.member);
+}
+
 void PadEngine::init(const std::string& folder_prefix, const PadSettings& s, const SlotPaths& paths) {
-  set(PadParam::volume, s.volume);
-  set(PadParam::start, s.start);
-  set(PadParam::multiple, s.multiple);
-  set(PadParam::reverse, s.reverse);
-  set(PadParam::pingpong, s.pingpong);
-  set(PadParam::delay, s.delay);
-  set(PadParam::delay_bpm, s.delay_bpm);
-  set(PadParam::falloff, s.falloff);
-  set(PadParam::allow_8bit, s.allow_8bit);
-  set(PadParam::mix_volume, s.mix_volume);
-  set(PadParam::samp_source, s.samp_source);
-  set(PadParam::samp_max, s.samp_max);
+  init_params(s);
 
   folder_prefix_ = folder_prefix;
   record_path_ = folder_prefix + "fxrecord.wav";

@@ -61,10 +61,6 @@ class StreamFile {
   std::vector<char> buffer_;              // the stream's buffer, kept from file to file
 };
 
-// Which setting a dialog control changes.
-enum class PadParam { volume, start, multiple, reverse, pingpong, delay, delay_bpm, falloff, allow_8bit,
-                      mix_volume, samp_source, samp_max, count };
-
 class PadEngine {
  public:
   static constexpr size_t kMaxPathBytes = 1024;
@@ -121,6 +117,8 @@ class PadEngine {
 
  private:
   struct BlockSettings;
+
+  void init_params(const PadSettings& settings);
 
   void recorder_step(const int16_t* samples, int frames, int channels, int rate, const BlockSettings& s);
   // Returns false when the block was replaced by the error tone.

@@ -85,7 +85,7 @@ void draw_indicator(HWND dialog, bool lit, HDC dc) {
 
 void init_dialog(HWND dialog) {
   // The positions come from the block in init_dialog below.
-  for (const SliderSpec& s : kRemoteSliders) setup_slider(dialog, s.id, SliderRange{s.min, s.max, s.line, s.page}, s.min);
+  for (const SliderSpec& s : kRemoteSliders) setup_slider(dialog, s.id, SliderRange{s.min(), s.max(), s.line, s.page}, s.min());
   DialogView view(dialog);
   g_remote->model.init_dialog(view);
   SetTimer(dialog, IDT_CLIP, 50, nullptr);

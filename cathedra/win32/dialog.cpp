@@ -37,8 +37,10 @@ void enable_file2(HWND dialog, bool on) {
 void init_dialog(HWND dialog, CathedraPlugin& plugin) {
   const ReverbSettings s = plugin.settings();
   show_names(dialog, s);
-  setup_slider(dialog, IDC_MIX, SliderRange{0, 100, 1, 10}, s.mix);
-  setup_slider(dialog, IDC_GAIN, SliderRange{0, 200, 1, 20}, s.gain);
+  const ReverbIntKey& mix = reverb_key(&ReverbSettings::mix);
+  const ReverbIntKey& gain = reverb_key(&ReverbSettings::gain);
+  setup_slider(dialog, IDC_MIX, SliderRange{mix.min, mix.max, 1, 10}, s.mix);
+  setup_slider(dialog, IDC_GAIN, SliderRange{gain.min, gain.max, 1, 20}, s.gain);
   CheckDlgButton(dialog, IDC_SPATIAL, s.spatial ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(dialog, IDC_MONO_IN, s.force_mono_in ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(dialog, IDC_MONO_OUT, s.force_mono_out ? BST_CHECKED : BST_UNCHECKED);

@@ -7,6 +7,7 @@
 #include "common/settings_store.h"
 #include "common/testing/fake_shared_memory.h"
 #include "dsp_brio/brio_plugin.h"
+#include "dsp_brio/tests/render_fixture.h"
 #include "standin/demo_clip.h"
 
 namespace {
@@ -51,49 +52,19 @@ void run_chain(benchmark::State& state, const ParameterBlock& settings) {
 
 void BM_BrioDefaults(benchmark::State& state) { run_chain(state, remote_default_block()); }
 
-// Every section at work: wider stereo, +200 cents, reverb with 3D and inversion, dither, 0.75x.
-ParameterBlock everything() {
-  ParameterBlock s = remote_default_block();
-  s.SEAmount = 1536;
-  s.PSSemitones = 14;
-  s.RVB3D = 1;
-  s.RVBInv = 1;
-  s.QDither = 1;
-  s.Speed = 12582912;
-  return s;
-}
-
-void BM_BrioEverySection(benchmark::State& state) { run_chain(state, everything()); }
+void BM_BrioEverySection(benchmark::State& state) { run_chain(state, render_fixture::every_section()); }
 
 // One section at a time on top of neutral settings, to see where the time goes.
-ParameterBlock neutral() {
-  ParameterBlock s = remote_default_block();
-  s.RVBAmount = 0;
-  s.QGain = 12288;
-  return s;
-}
+using render_fixture::with;
+using P = ParameterBlock;
+ParameterBlock neutral() { return with({{&P::RVBAmount, 0}, {&P::QGain, 12288}}); }
 void BM_BrioNeutral(benchmark::State& state) { run_chain(state, neutral()); }
-void BM_BrioSpeedOnly(benchmark::State& state) {
-  ParameterBlock s = neutral();
-  s.Speed = 12582912;
-  run_chain(state, s);
-}
-void BM_BrioPitchOnly(benchmark::State& state) {
-  ParameterBlock s = neutral();
-  s.PSSemitones = 14;
-  run_chain(state, s);
-}
+void BM_BrioSpeedOnly(benchmark::State& state) { run_chain(state, with({{&P::Speed, 12582912}}, neutral())); }
+void BM_BrioPitchOnly(benchmark::State& state) { run_chain(state, with({{&P::PSSemitones, 14}}, neutral())); }
 void BM_BrioReverbOnly(benchmark::State& state) {
-  ParameterBlock s = neutral();
-  s.RVBAmount = 12000;
-  s.RVB3D = 1;
-  run_chain(state, s);
+  run_chain(state, with({{&P::RVBAmount, 12000}, {&P::RVB3D, 1}}, neutral()));
 }
-void BM_BrioDitherOnly(benchmark::State& state) {
-  ParameterBlock s = neutral();
-  s.QDither = 1;
-  run_chain(state, s);
-}
+void BM_BrioDitherOnly(benchmark::State& state) { run_chain(state, with({{&P::QDither, 1}}, neutral())); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 // right is what the effects' own tests check, from values worked out by hand.
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "dsp_brio/parameter_block.h"
@@ -24,10 +25,22 @@ struct Case {
   int32_t native_clips;             // ClipCount the native build added over the whole render
 };
 
-inline ParameterBlock with(void (*edit)(ParameterBlock&)) {
-  ParameterBlock s = remote_default_block();
-  edit(s);
+// `base` (the remote's defaults) with some fields changed.
+struct Change {
+  int32_t ParameterBlock::*field;
+  int32_t value;
+};
+inline ParameterBlock with(std::initializer_list<Change> changes, ParameterBlock s = remote_default_block()) {
+  for (const Change& c : changes) s.*c.field = c.value;
   return s;
+}
+
+using P = ParameterBlock;
+
+// Every section at work: wider stereo, +200 cents, reverb with 3D and inversion, dither, 0.75x.
+inline ParameterBlock every_section() {
+  return with({{&P::SEAmount, 1536}, {&P::PSSemitones, 14}, {&P::RVB3D, 1}, {&P::RVBInv, 1}, {&P::QDither, 1},
+               {&P::Speed, 12582912}});
 }
 
 // The cases run in this order through one plug-in instance: the dither generator and the
@@ -35,39 +48,16 @@ inline ParameterBlock with(void (*edit)(ParameterBlock&)) {
 inline std::vector<Case> cases() {
   return {
       {"defaults", 44100, 2, remote_default_block(), 0x90cbe227f2a613ebull, 0},
-      {"every section", 44100, 2, with([](ParameterBlock& s) {
-         s.SEAmount = 1536;
-         s.PSSemitones = 14;
-         s.RVB3D = 1;
-         s.RVBInv = 1;
-         s.QDither = 1;
-         s.Speed = 12582912;
-       }),
-       0x61e2abcd54a16092ull, 0},
-      {"down, narrow, loud", 44100, 2, with([](ParameterBlock& s) {
-         s.SEAmount = 300;
-         s.PSSemitones = 7;
-         s.PSSweep = 0;
-         s.RVBLength = 16000;
-         s.QGain = 16384;
-       }),
+      {"every section", 44100, 2, every_section(), 0x61e2abcd54a16092ull, 0},
+      {"down, narrow, loud", 44100, 2,
+       with({{&P::SEAmount, 300}, {&P::PSSemitones, 7}, {&P::PSSweep, 0}, {&P::RVBLength, 16000}, {&P::QGain, 16384}}),
        0x8306b92f2647c129ull, 136918},
-      {"mono half speed", 22050, 1, with([](ParameterBlock& s) {
-         s.PSSemitones = 19;
-         s.PSSweep = 0;
-         s.QDither = 1;
-         s.Speed = 8388608;
-         s.RVBAmount = 16000;
-       }),
+      {"mono half speed", 22050, 1,
+       with({{&P::PSSemitones, 19}, {&P::PSSweep, 0}, {&P::QDither, 1}, {&P::Speed, 8388608}, {&P::RVBAmount, 16000}}),
        0xd171f919bc57bec5ull, 34128},
-      {"96 kHz over an octave", 96000, 2, with([](ParameterBlock& s) {
-         s.SEAmount = 2048;
-         s.PSSemitones = 24;
-         s.PSCents = 150;
-         s.PSSweep = 16384;
-         s.RVBAmount = 9000;
-         s.QGain = 13000;
-       }),
+      {"96 kHz over an octave", 96000, 2,
+       with({{&P::SEAmount, 2048}, {&P::PSSemitones, 24}, {&P::PSCents, 150}, {&P::PSSweep, 16384}, {&P::RVBAmount, 9000},
+             {&P::QGain, 13000}}),
        0xca88a20405041fcaull, 0},
   };
 }

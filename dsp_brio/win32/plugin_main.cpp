@@ -9,8 +9,7 @@
 #include "player_api/winamp_dsp.h"
 #include "resource.h"
 #include "win32common/dialog_data.h"
-#include "win32common/entry_guard.h"
-#include "win32common/ini_settings.h"
+#include "win32common/dsp_entries.h"
 #include "win32common/module_path.h"
 #include "win32common/plugin_files.h"
 #include "win32common/win32_shared_memory.h"
@@ -60,49 +59,25 @@ INT_PTR CALLBACK about_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
   }
 }
 
-void __cdecl brio_config(WinampDSPModule* m) {
-  guarded([&] { run_modal_dialog(static_cast<HINSTANCE>(library_of(m)), "About Brio", m ? m->parent : nullptr, about_proc, m); });
-}
-
-int __cdecl brio_init(WinampDSPModule* m) {
-  return guarded_value(1, [&] {
-    IniSettings settings = settings_for(m);
+struct BrioShell {
+  void config(WinampDSPModule* m) {
+    run_modal_dialog(static_cast<HINSTANCE>(library_of(m)), "About Brio", m ? m->parent : nullptr, about_proc, m);
+  }
+  int init(WinampDSPModule*, IniSettings& settings) {
     MessageBoxNotifier notify;
     return g_brio.plugin.init(settings, notify);
-  });
-}
-
-int __cdecl brio_start(WinampDSPModule* m) { return g_brio.plugin.start(m->sample_rate); }
-
-void __cdecl brio_process(WinampDSPModule* m, short* samples) {
-  g_brio.plugin.process(reinterpret_cast<int16_t*>(samples), m->frames, m->channels);
-}
-
-// The spectrum hooks leave the data as it is.
-void __cdecl brio_spectrum(WinampDSPModule*, unsigned char*) {}
-
-void __cdecl brio_quit(WinampDSPModule* m) {
-  guarded([&] {
-    IniSettings settings = settings_for(m);
+  }
+  int start(WinampDSPModule* m) { return g_brio.plugin.start(m->sample_rate); }
+  void process(WinampDSPModule* m, int16_t* samples) { g_brio.plugin.process(samples, m->frames, m->channels); }
+  void quit(WinampDSPModule*, IniSettings& settings) {
     MessageBoxNotifier notify;
     g_brio.plugin.quit(settings, notify);
-  });
-}
-
-WinampDSPModule g_module = {
-    .description = "Brio",
-    .config = brio_config,
-    .init = brio_init,
-    .start = brio_start,
-    .process = brio_process,
-    .spectrum1 = brio_spectrum,
-    .spectrum2 = brio_spectrum,
-    .quit = brio_quit,
+  }
 };
+BrioShell g_shell;
 
-WinampDSPModule* __cdecl brio_get_module(int index) { return index == 0 ? &g_module : nullptr; }
-
-WinampDSPHeader g_header = {.version = kDspHeaderVersion, .description = "Brio v1.5", .get_module = brio_get_module};
+WinampDSPModule g_module = DspEntries<g_shell>::record("Brio");
+WinampDSPHeader g_header = {.version = kDspHeaderVersion, .description = "Brio v1.5", .get_module = only_module<&g_module>};
 
 }  // namespace
 

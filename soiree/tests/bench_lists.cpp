@@ -45,13 +45,23 @@ Library& library() {
   return lib;
 }
 
-void BM_LoadList10000(benchmark::State& state) {
-  Library& lib = library();
+// The services a list needs, and the library's list loaded once.
+struct Services {
   NoQuestions asker;
   StdFileSystem files;
   SystemClock clock;
+  ListServices list_services() { return {&asker, &files, &clock}; }
+};
+struct LoadedList : Services {
+  SongList list{ListKind::Songs, list_services()};
+  LoadedList() { list.LoadList(library().list_path, nullptr); }
+};
+
+void BM_LoadList10000(benchmark::State& state) {
+  Library& lib = library();
+  Services services;
   for (auto _ : state) {
-    SongList list(ListKind::Songs, {&asker, &files, &clock});
+    SongList list(ListKind::Songs, services.list_services());
     list.LoadList(lib.list_path, nullptr);
     if (list.count() != kSongs) state.SkipWithError("not every song was loaded");
     benchmark::DoNotOptimize(list.count());
@@ -60,28 +70,18 @@ void BM_LoadList10000(benchmark::State& state) {
 BENCHMARK(BM_LoadList10000)->Unit(benchmark::kMillisecond);
 
 void BM_SaveList10000(benchmark::State& state) {
-  Library& lib = library();
-  NoQuestions asker;
-  StdFileSystem files;
-  SystemClock clock;
-  SongList list(ListKind::Songs, {&asker, &files, &clock});
-  list.LoadList(lib.list_path, nullptr);
-  const std::string out = (lib.dir / "saved.pli").string();
+  LoadedList loaded;
+  const std::string out = (library().dir / "saved.pli").string();
   for (auto _ : state) {
-    if (!list.SaveList(out)) state.SkipWithError("save failed");
+    if (!loaded.list.SaveList(out)) state.SkipWithError("save failed");
   }
 }
 BENCHMARK(BM_SaveList10000)->Unit(benchmark::kMillisecond);
 
 void BM_Randomize10000(benchmark::State& state) {
-  Library& lib = library();
-  NoQuestions asker;
-  StdFileSystem files;
-  SystemClock clock;
-  SongList list(ListKind::Songs, {&asker, &files, &clock});
-  list.LoadList(lib.list_path, nullptr);
+  LoadedList loaded;
   uint32_t seed = 1;
-  for (auto _ : state) list.Randomize(seed++);
+  for (auto _ : state) loaded.list.Randomize(seed++);
 }
 BENCHMARK(BM_Randomize10000)->Unit(benchmark::kMillisecond);
 

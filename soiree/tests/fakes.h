@@ -374,4 +374,32 @@ struct ListFixture {
   ListServices services() { return {&asker, &files, &clock}; }
 };
 
+// The three party lists, a player link over fake players and a party engine; every sleep of the
+// clock moves the players on by the time slept.
+struct PartyRig {
+  ListFixture fx;
+  FakePlayers players;
+  FakeLinkUi ui;
+  FakeWindow window;
+  CPlayerLink link{players, ui};
+  SongList main{ListKind::Songs, fx.services()};
+  SongList support{ListKind::Songs, fx.services()};
+  SongList played{ListKind::Songs, fx.services()};
+  PartyEngine party{main, support, played, link, window, fx.clock};
+  // Called on every sleep after the player's time has passed.
+  std::function<void()> each_sleep;
+
+  PartyRig() {
+    played.set_played(true);
+    window.clock = &fx.clock;
+    fx.clock.on_sleep = [this](int ms) {
+      players.advance(ms);
+      if (each_sleep) each_sleep();
+    };
+  }
+  PartyRig(const PartyRig&) = delete;
+  PartyRig& operator=(const PartyRig&) = delete;
+  FakePlayers::Player& player() { return players.players[0]; }
+};
+
 }  // namespace soiree_test

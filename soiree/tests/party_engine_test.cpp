@@ -12,27 +12,9 @@ using namespace soiree_test;
 
 namespace {
 
-struct PartyFixture : ::testing::Test {
-  ListFixture fx;
-  FakePlayers players;
-  FakeLinkUi ui;
-  FakeWindow window;
-  CPlayerLink link{players, ui};
-  SongList main{ListKind::Songs, fx.services()};
-  SongList support{ListKind::Songs, fx.services()};
-  SongList played{ListKind::Songs, fx.services()};
-  PartyEngine engine{main, support, played, link, window, fx.clock};
-  // Called on every sleep after the player's time has passed.
-  std::function<void()> each_sleep;
+struct PartyFixture : ::testing::Test, PartyRig {
+  PartyEngine& engine = party;
 
-  void SetUp() override {
-    played.set_played(true);
-    window.clock = &fx.clock;
-    fx.clock.on_sleep = [this](int ms) {
-      players.advance(ms);
-      if (each_sleep) each_sleep();
-    };
-  }
   void fill(SongList& l, std::initializer_list<const char*> ps) {
     for (const char* p : ps) {
       fx.files.add(p, 16000 * 3);
@@ -44,7 +26,6 @@ struct PartyFixture : ::testing::Test {
     for (const auto& e : l.entries()) out.push_back(e.path);
     return out;
   }
-  FakePlayers::Player& player() { return players.players[0]; }
 };
 
 TEST_F(PartyFixture, PartyLoopPlaysBothSongsAndMovesThemToThePlayedList) {

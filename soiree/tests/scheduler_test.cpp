@@ -18,36 +18,16 @@ class FakeScheduleSide : public ScheduleSide {
   Asker& asker() override { return ask; }
 };
 
-struct ScheduleFixture : ::testing::Test {
-  ListFixture fx;
-  FakePlayers players;
-  FakeLinkUi ui;
-  FakeWindow window;
+struct ScheduleFixture : ::testing::Test, PartyRig {
   FakeScheduleSide side;
-  CPlayerLink link{players, ui};
-  SongList main{ListKind::Songs, fx.services()};
-  SongList support{ListKind::Songs, fx.services()};
-  SongList played{ListKind::Songs, fx.services()};
   SongList schedule{ListKind::Schedule, fx.services()};
-  PartyEngine party{main, support, played, link, window, fx.clock};
   ScheduleEngine engine{schedule, party, link, window, side, fx.clock};
-  std::function<void()> each_sleep;
-
-  void SetUp() override {
-    played.set_played(true);
-    window.clock = &fx.clock;
-    fx.clock.on_sleep = [this](int ms) {
-      players.advance(ms);
-      if (each_sleep) each_sleep();
-    };
-  }
   // Adds an entry, timed at h:m:s today or untimed (h < 0).
   void add(const char* path, int h = -1, int m = 0, int s = 0) {
     fx.files.add(path, 16000 * 3);
     ASSERT_EQ(schedule.AddEntry(path), kAdded);
     if (h >= 0) schedule.set_start_time(schedule.count() - 1, static_cast<int32_t>(fx.clock.today_at(h, m, s)));
   }
-  FakePlayers::Player& player() { return players.players[0]; }
 };
 
 TEST_F(ScheduleFixture, EntryIsDueSixSecondsBeforeItsTimeOfDay) {

@@ -128,15 +128,7 @@ void CMainDlg::blink(int timer) {
   SetDlgItemTextA(hwnd_, id, caption.c_str());
 }
 
-void CMainDlg::add_tip(int id, const char* text) {
-  TTTOOLINFOA ti{};
-  ti.cbSize = TTTOOLINFOA_V2_SIZE;
-  ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-  ti.hwnd = hwnd_;
-  ti.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(hwnd_, id));
-  ti.lpszText = const_cast<char*>(text);
-  SendMessageA(tips_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
-}
+void CMainDlg::add_tip(int id, const char* text) { add_tool_tip(tips_, hwnd_, id, text); }
 
 void CMainDlg::title_for_row(int row) {
   const std::string& t = list(row).file_title();
@@ -160,8 +152,7 @@ void CMainDlg::init() {
 
   // 2. Drops and tool tips.
   DragAcceptFiles(hwnd_, TRUE);
-  tips_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                          CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, app_instance(), nullptr);
+  tips_ = create_tool_tips(hwnd_);
   SendMessageA(tips_, TTM_SETMAXTIPWIDTH, 0, 300);
   for (int row = 0; row < 3; ++row) {
     const int b = kRowBase[row];

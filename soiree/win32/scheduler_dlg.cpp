@@ -33,15 +33,7 @@ void CSchedulerDlg::scheduler_to_front() {
   if (hwnd_) SetForegroundWindow(hwnd_);
 }
 
-void CSchedulerDlg::add_tip(int id, const char* text) {
-  TTTOOLINFOA ti{};
-  ti.cbSize = TTTOOLINFOA_V2_SIZE;
-  ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-  ti.hwnd = hwnd_;
-  ti.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(hwnd_, id));
-  ti.lpszText = const_cast<char*>(text);
-  SendMessageA(tips_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
-}
+void CSchedulerDlg::add_tip(int id, const char* text) { add_tool_tip(tips_, hwnd_, id, text); }
 
 INT_PTR CALLBACK CSchedulerDlg::proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
   return guarded_value<INT_PTR>(FALSE, [&]() -> INT_PTR {
@@ -76,8 +68,7 @@ INT_PTR CSchedulerDlg::handle(UINT msg, WPARAM wparam, LPARAM lparam) {
       list_.attach(lb, [this] { SetDlgItemTextA(hwnd_, IDC_SCH_FILE, list_.model().file_title().c_str()); });
       MakeDragList(lb);
       DragAcceptFiles(hwnd_, TRUE);
-      tips_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, app_instance(), nullptr);
+      tips_ = create_tool_tips(hwnd_);
       add_tip(IDC_SCH_LIST, "Use add or drag&drop to add files");
       add_tip(IDC_SCH_ADD, "Add soundfile to the list");
       add_tip(IDC_SCH_EDIT, "Edit start time for the selected item");

@@ -373,17 +373,41 @@ void CProgressDlg::set_second_status(const std::string& text) {
   if (window_) SetDlgItemTextA(window_, IDC_PR_STATUS2, text.c_str());
 }
 
-std::optional<std::string> ask_open_file(HWND owner, const char* filter, const char* def_ext) {
-  const std::string f = filter_bytes(filter);
-  std::vector<char> name(MAX_PATH * 4, '\0');
+namespace {
+// The record every file dialog here fills the same way; the name(s) come back in `names`.
+OPENFILENAMEA file_dialog(HWND owner, const std::string& filter, std::vector<char>& names, const char* def_ext,
+                          DWORD flags) {
   OPENFILENAMEA ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = owner;
-  ofn.lpstrFilter = f.c_str();
-  ofn.lpstrFile = name.data();
-  ofn.nMaxFile = static_cast<DWORD>(name.size());
+  ofn.lpstrFilter = filter.c_str();
+  ofn.lpstrFile = names.data();
+  ofn.nMaxFile = static_cast<DWORD>(names.size());
   ofn.lpstrDefExt = def_ext;
-  ofn.Flags = OFN_HIDEREADONLY | OFN_EXPLORER | OFN_PATHMUSTEXIST;
+  ofn.Flags = OFN_HIDEREADONLY | OFN_EXPLORER | flags;
+  return ofn;
+}
+}  // namespace
+
+HWND create_tool_tips(HWND owner) {
+  return CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                         CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, app_instance(), nullptr);
+}
+
+void add_tool_tip(HWND tips, HWND owner, int id, const char* text) {
+  TTTOOLINFOA ti{};
+  ti.cbSize = TTTOOLINFOA_V2_SIZE;
+  ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  ti.hwnd = owner;
+  ti.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(owner, id));
+  ti.lpszText = const_cast<char*>(text);
+  SendMessageA(tips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+}
+
+std::optional<std::string> ask_open_file(HWND owner, const char* filter, const char* def_ext) {
+  const std::string f = filter_bytes(filter);
+  std::vector<char> name(MAX_PATH * 4, '\0');
+  OPENFILENAMEA ofn = file_dialog(owner, f, name, def_ext, OFN_PATHMUSTEXIST);
   if (!GetOpenFileNameA(&ofn)) return std::nullopt;
   return std::string(name.data());
 }
@@ -391,13 +415,7 @@ std::optional<std::string> ask_open_file(HWND owner, const char* filter, const c
 std::vector<std::string> ask_open_files(HWND owner, const char* filter) {
   const std::string f = filter_bytes(filter);
   std::vector<char> names(63000, '\0');
-  OPENFILENAMEA ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = f.c_str();
-  ofn.lpstrFile = names.data();
-  ofn.nMaxFile = static_cast<DWORD>(names.size());
-  ofn.Flags = OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST;
+  OPENFILENAMEA ofn = file_dialog(owner, f, names, nullptr, OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST);
   std::vector<std::string> out;
   if (!GetOpenFileNameA(&ofn)) return out;
   // One name: the full path. Several: the folder, then each name, then an empty string.
@@ -423,14 +441,7 @@ std::optional<std::string> ask_save_file(HWND owner, const char* filter, const s
   const std::string f = filter_bytes(filter);
   std::vector<char> name(MAX_PATH * 4, '\0');
   proposed.copy(name.data(), std::min(proposed.size(), name.size() - 1));
-  OPENFILENAMEA ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = f.c_str();
-  ofn.lpstrFile = name.data();
-  ofn.nMaxFile = static_cast<DWORD>(name.size());
-  ofn.lpstrDefExt = def_ext;
-  ofn.Flags = OFN_HIDEREADONLY | OFN_EXPLORER | OFN_OVERWRITEPROMPT;
+  OPENFILENAMEA ofn = file_dialog(owner, f, name, def_ext, OFN_OVERWRITEPROMPT);
   if (!GetSaveFileNameA(&ofn)) return std::nullopt;
   return std::string(name.data());
 }

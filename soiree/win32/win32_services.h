@@ -40,6 +40,10 @@ class BoxAsker : public Asker {
   HWND front_;
 };
 
+// A tool-tip window for the controls of `owner`, and one tip on its control `id`.
+HWND create_tool_tips(HWND owner);
+void add_tool_tip(HWND tips, HWND owner, int id, const char* text);
+
 // The system's text for an error code, without its line end.
 std::string system_error_text(DWORD code);
 

@@ -32,29 +32,39 @@ bool is_pad_button(int id) { return id > IDC_PAD_BASE && id <= IDC_PAD_BASE + kP
 
 bool checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 
+// The sliders and the settings they move (ranges from the settings table). The trigger volume's
+// slider is upside down: its top is full volume.
+struct PadSlider {
+  int id;
+  PadParam param;
+  int page;
+  bool upside_down;
+};
+constexpr PadSlider kSliders[] = {
+    {IDC_START, PadParam::start, 100, false},  {IDC_DELAY, PadParam::delay, 500, false},
+    {IDC_FALLOFF, PadParam::falloff, 10, false}, {IDC_TRIGVOL, PadParam::volume, 10, true},
+    {IDC_MIX, PadParam::mix_volume, 10, false},
+};
+
+// Position to value and back (the same flip both ways).
+int flip(const PadSlider& slider, int v) { return slider.upside_down ? pad_field(slider.param).max - v : v; }
+
 // Each slider's value goes to the engine and its readout; reading the position back also brings
 // a loaded value into the slider's range.
 void slider_moved(HWND dialog, int id) {
   PadEngine& engine = *context_of(dialog).engine;
   const int pos = slider_position(dialog, id);
+  for (const PadSlider& slider : kSliders)
+    if (slider.id == id) engine.set(slider.param, flip(slider, pos));
   switch (id) {
     case IDC_START:
-      engine.set(PadParam::start, pos);
       SetDlgItemTextA(dialog, IDC_START_READOUT, start_readout(pos).c_str());
       break;
     case IDC_DELAY:
-      engine.set(PadParam::delay, pos);
       SetDlgItemTextA(dialog, IDC_DELAY_READOUT, delay_readout(pos, engine.get(PadParam::delay_bpm) != 0).c_str());
       break;
     case IDC_FALLOFF:
-      engine.set(PadParam::falloff, pos);
       SetDlgItemTextA(dialog, IDC_FALLOFF_READOUT, falloff_readout(pos).c_str());
-      break;
-    case IDC_TRIGVOL:
-      engine.set(PadParam::volume, kVolumeMax - pos);  // top of the slider is full volume
-      break;
-    case IDC_MIX:
-      engine.set(PadParam::mix_volume, pos);
       break;
     default:
       break;
@@ -128,11 +138,10 @@ void save_recording(HWND dialog) {
 void init_dialog(HWND dialog) {
   PadEngine& engine = *context_of(dialog).engine;
   const PadSettings s = engine.settings();
-  setup_slider(dialog, IDC_START, SliderRange{0, kStartMax, 1, 100}, s.start);
-  setup_slider(dialog, IDC_DELAY, SliderRange{kDelayMin, kDelayMax, 1, 500}, s.delay);
-  setup_slider(dialog, IDC_FALLOFF, SliderRange{0, kFalloffMax, 1, 10}, s.falloff);
-  setup_slider(dialog, IDC_TRIGVOL, SliderRange{0, kVolumeMax, 1, 10}, kVolumeMax - s.volume);
-  setup_slider(dialog, IDC_MIX, SliderRange{0, kMixMax, 1, 10}, s.mix_volume);
+  for (const PadSlider& slider : kSliders) {
+    const PadField& f = pad_field(slider.param);
+    setup_slider(dialog, slider.id, SliderRange{f.min, f.max, 1, slider.page}, flip(slider, engine.get(slider.param)));
+  }
   for (int id : {IDC_START, IDC_DELAY, IDC_FALLOFF}) slider_moved(dialog, id);
   CheckRadioButton(dialog, IDC_FROM_STREAM, IDC_FROM_SOUNDCARD, IDC_FROM_STREAM);
   set_check(dialog, IDC_MULTIPLE, s.multiple != 0);

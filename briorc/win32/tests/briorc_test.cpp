@@ -11,8 +11,8 @@
 #include "briorc/control_ids.h"
 #include "dsp_brio/block_channel.h"
 #include "player_api/winamp_dsp.h"
+#include "tests/wine_support/loaded_dsp.h"
 #include "tests/wine_support/wine_support.h"
-#include "win32common/proc_address.h"
 #include "win32common/win32_shared_memory.h"
 
 using namespace wine_test;
@@ -250,22 +250,15 @@ TEST(Briorc, WithoutABlockTheControlsAreGreyedUntilAChannelCanBeMapped) {
 // dsp_brio.dll as the player holds it.
 class Plugin {
  public:
-  Plugin() {
-    path_ = dir_.file("dsp_brio.dll");
-    EXPECT_TRUE(copy_file(out_path("Plugins\\dsp_brio.dll"), path_));
-    library_ = LoadLibraryA(path_.c_str());
-    if (!library_) return;
-    auto get_header = proc_address<DspGetHeaderFn>(library_, kDspExportName);
-    module_ = get_header ? get_header()->get_module(0) : nullptr;
+  Plugin() : dll_(dir_, "dsp_brio.dll") {
+    dll_.load();
+    module_ = dll_.module;
     if (!module_) return;
-    module_->instance = library_;
     module_->init(module_);
-    module_->sample_rate = 44100;
     module_->start(module_);
   }
   ~Plugin() {
     if (module_) module_->quit(module_);
-    if (library_) FreeLibrary(library_);
   }
   bool loaded() const { return module_ != nullptr; }
   void process(std::vector<int16_t>& samples) {
@@ -292,8 +285,7 @@ class Plugin {
     return 0;
   }
   ScratchDir dir_;
-  std::string path_;
-  HMODULE library_ = nullptr;
+  LoadedDsp dll_;
   WinampDSPModule* module_ = nullptr;
 };
 

@@ -11,8 +11,8 @@
 #include "dsp_brio/tests/render_fixture.h"
 #include "player_api/winamp_dsp.h"
 #include "standin/pcm_wav.h"
+#include "tests/wine_support/loaded_dsp.h"
 #include "tests/wine_support/wine_support.h"
-#include "win32common/proc_address.h"
 #include "win32common/win32_shared_memory.h"
 
 using namespace wine_test;
@@ -22,22 +22,12 @@ namespace {
 // A private copy of the plug-in, so its settings file lands in a scratch folder.
 class BrioDll {
  public:
-  BrioDll() {
-    path_ = dir_.file("dsp_brio.dll");
-    EXPECT_TRUE(copy_file(out_path("Plugins\\dsp_brio.dll"), path_));
-    library_ = LoadLibraryA(path_.c_str());
-    EXPECT_NE(library_, nullptr);
-    if (!library_) return;
-    auto get_header = proc_address<DspGetHeaderFn>(library_, kDspExportName);
-    EXPECT_NE(get_header, nullptr);
-    if (get_header) module_ = get_header()->get_module(0);
-    if (module_) module_->instance = library_;
-  }
-  ~BrioDll() {
-    if (library_) FreeLibrary(library_);
+  BrioDll() : dll_(dir_, "dsp_brio.dll") {
+    dll_.load();
+    module_ = dll_.module;
   }
   bool loaded() const { return module_ != nullptr; }
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return dll_.path(); }
 
   void init() { module_->init(module_); }
   void start(int rate) {
@@ -69,8 +59,7 @@ class BrioDll {
 
  private:
   ScratchDir dir_;
-  std::string path_;
-  HMODULE library_ = nullptr;
+  LoadedDsp dll_;
   WinampDSPModule* module_ = nullptr;
 };
 

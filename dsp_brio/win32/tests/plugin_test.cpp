@@ -10,8 +10,8 @@
 #include "dsp_brio/parameter_block.h"
 #include "player_api/winamp_dsp.h"
 #include "standin/pcm_wav.h"
+#include "tests/wine_support/loaded_dsp.h"
 #include "tests/wine_support/wine_support.h"
-#include "win32common/proc_address.h"
 
 using namespace wine_test;
 
@@ -20,39 +20,9 @@ namespace {
 const char* const kKeys[12] = {"SEAmount", "PSSemitones", "PSCents", "PSSweep", "RVBAmount", "RVBLength",
                                "RVB3D",    "RVBInv",      "QGain",   "QDither", "Bypass",    "Speed"};
 
-// A private copy of the DLL in a scratch folder, so its plugin.ini is the test's own.
-class LoadedBrio {
- public:
-  explicit LoadedBrio(const ScratchDir& dir) : dll_(dir.file("dsp_brio.dll")), ini_(dir.file("plugin.ini")) {
-    EXPECT_TRUE(copy_file(out_path("Plugins\\dsp_brio.dll"), dll_));
-    library_ = LoadLibraryA(dll_.c_str());
-    EXPECT_NE(library_, nullptr);
-    auto get_header = proc_address<DspGetHeaderFn>(library_, kDspExportName);
-    EXPECT_NE(get_header, nullptr);
-    header = get_header ? get_header() : nullptr;
-    module = header ? header->get_module(0) : nullptr;
-    if (module) {
-      module->parent = nullptr;
-      module->instance = library_;
-      module->sample_rate = 44100;
-      module->channels = 2;
-    }
-  }
-  ~LoadedBrio() {
-    if (library_) FreeLibrary(library_);
-  }
-  void process(short* samples, int frames, int channels = 2) {
-    module->frames = frames;
-    module->channels = channels;
-    module->process(module, samples);
-  }
-  const std::string& ini() const { return ini_; }
-  WinampDSPHeader* header = nullptr;
-  WinampDSPModule* module = nullptr;
-
- private:
-  std::string dll_, ini_;
-  HMODULE library_ = nullptr;
+// A private copy of the DLL, so its plugin.ini is the test's own.
+struct LoadedBrio : LoadedDsp {
+  explicit LoadedBrio(const ScratchDir& dir) : LoadedDsp(dir, "dsp_brio.dll") { load(); }
 };
 
 // The block as another process sees it.

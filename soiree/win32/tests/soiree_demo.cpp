@@ -10,55 +10,17 @@
 
 #include "player_api/player_messages.h"
 #include "soiree/win32/resource.h"
+#include "soiree/win32/tests/soiree_driver.h"
 #include "standin/pcm_wav.h"
 #include "tests/wine_support/wine_support.h"
 
 using namespace wine_test;
+using namespace soiree_driver;
 
 namespace {
 
 constexpr DWORD kWaitMs = 180000;
 
-
-struct Find {
-  DWORD pid;
-  std::string text;
-  HWND found = nullptr;
-};
-BOOL CALLBACK child_has_text(HWND child, LPARAM p) {
-  auto* f = reinterpret_cast<Find*>(p);
-  if (window_text(child).find(f->text) != std::string::npos) {
-    f->found = GetParent(child);
-    return FALSE;
-  }
-  return TRUE;
-}
-BOOL CALLBACK top_of(HWND w, LPARAM p) {
-  auto* f = reinterpret_cast<Find*>(p);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(w, &pid);
-  if (pid != f->pid || !IsWindowVisible(w)) return TRUE;
-  if (f->text.empty()) {
-    if (GetDlgItem(w, IDC_PARTY_MAIN)) f->found = w;
-  } else {
-    EnumChildWindows(w, child_has_text, p);
-  }
-  return f->found ? FALSE : TRUE;
-}
-HWND find(DWORD pid, const std::string& text) {
-  Find f{pid, text};
-  EnumWindows(top_of, reinterpret_cast<LPARAM>(&f));
-  return f.found;
-}
-
-PcmClip song(int tenths, int pitch) {
-  PcmClip c;
-  c.sample_rate = 8000;
-  c.channels = 1;
-  for (int i = 0; i < tenths * c.sample_rate / 10; ++i)
-    c.samples.push_back(static_cast<int16_t>((i % pitch) * (12000 / pitch) - 6000));
-  return c;
-}
 
 bool save_window_bmp(HWND w, const std::string& path) {
   RECT r;
@@ -134,11 +96,11 @@ int main(int argc, char** argv) {
   SetCurrentDirectoryA(old);
   if (!started) return fail("cannot start soiree.exe");
   HWND box = nullptr;
-  if (!eventually([&] { return (box = find(soiree.id(), "Do you want to load last used lists?")) != nullptr; }, kWaitMs))
+  if (!eventually([&] { return (box = find_box(soiree.id(), "Do you want to load last used lists?")) != nullptr; }, kWaitMs))
     return fail("no start question");
   PostMessageA(box, WM_COMMAND, IDYES, 0);
   HWND main = nullptr;
-  if (!eventually([&] { return (main = find(soiree.id(), "")) != nullptr; }, kWaitMs)) return fail("no main window");
+  if (!eventually([&] { return (main = main_window_of(soiree.id())) != nullptr; }, kWaitMs)) return fail("no main window");
   eventually([&] { return SendDlgItemMessageA(main, IDC_ROW_MAIN + ROW_LIST, LB_GETCOUNT, 0, 0) == 5; }, kWaitMs);
 
   // The party loop plays the two short songs at the top; then the loop is stopped while the
@@ -158,7 +120,7 @@ int main(int argc, char** argv) {
   const bool saved = save_window_bmp(main, out + "\\soiree_main.bmp");
 
   PostMessageA(main, WM_COMMAND, IDCANCEL, 0);
-  if (eventually([&] { return (box = find(soiree.id(), "Are you sure you want to exit?")) != nullptr; }, kWaitMs))
+  if (eventually([&] { return (box = find_box(soiree.id(), "Are you sure you want to exit?")) != nullptr; }, kWaitMs))
     PostMessageA(box, WM_COMMAND, IDYES, 0);
   soiree.wait(kWaitMs);
   player.close(kWaitMs);

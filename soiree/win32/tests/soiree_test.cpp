@@ -5,87 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 #include "player_api/player_messages.h"
 #include "soiree/win32/resource.h"
+#include "soiree/win32/tests/soiree_driver.h"
 #include "standin/pcm_wav.h"
 #include "tests/wine_support/wine_support.h"
 
 using namespace wine_test;
+using namespace soiree_driver;
 
 namespace {
 
 constexpr DWORD kWaitMs = kPatienceMs;  // the suite also runs emulated, about 20 times slower
 constexpr const char* kDataKey = "Software\\Wrenfold\\Soiree\\Data";
-
-PcmClip tone_clip(int tenths) {
-  PcmClip c;
-  c.sample_rate = 8000;
-  c.channels = 1;
-  for (int i = 0; i < tenths * c.sample_rate / 10; ++i) c.samples.push_back(static_cast<int16_t>((i % 40) * 300 - 6000));
-  return c;
-}
-
-struct FindBox {
-  DWORD pid;
-  std::string text;
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK find_box_child(HWND child, LPARAM p) {
-  auto* f = reinterpret_cast<FindBox*>(p);
-  if (window_text(child).find(f->text) != std::string::npos) {
-    f->found = GetParent(child);
-    return FALSE;
-  }
-  return TRUE;
-}
-
-BOOL CALLBACK find_box_top(HWND w, LPARAM p) {
-  auto* f = reinterpret_cast<FindBox*>(p);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(w, &pid);
-  char cls[64] = {};
-  GetClassNameA(w, cls, sizeof cls);
-  if (pid == f->pid && std::string(cls) == "#32770" && IsWindowVisible(w)) EnumChildWindows(w, find_box_child, p);
-  return f->found ? FALSE : TRUE;
-}
-
-// A message box (or dialog) of the process showing `text`.
-HWND find_box(DWORD pid, const std::string& text) {
-  FindBox f{pid, text};
-  EnumWindows(find_box_top, reinterpret_cast<LPARAM>(&f));
-  return f.found;
-}
-
-HWND wait_box(DWORD pid, const std::string& text) {
-  HWND box = nullptr;
-  eventually([&] { return (box = find_box(pid, text)) != nullptr; });
-  return box;
-}
-
-// Answers a message box the way its button would.
-void answer(HWND box, int id) { PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
-
-struct FindMain {
-  DWORD pid;
-  HWND found = nullptr;
-};
-BOOL CALLBACK find_main(HWND w, LPARAM p) {
-  auto* f = reinterpret_cast<FindMain*>(p);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(w, &pid);
-  if (pid == f->pid && GetDlgItem(w, IDC_PARTY_MAIN)) {
-    f->found = w;
-    return FALSE;
-  }
-  return TRUE;
-}
-HWND main_window_of(DWORD pid) {
-  FindMain f{pid};
-  EnumWindows(find_main, reinterpret_cast<LPARAM>(&f));
-  return f.found;
-}
 
 int list_count(HWND main, int row) {
   return static_cast<int>(SendDlgItemMessageA(main, row + ROW_LIST, LB_GETCOUNT, 0, 0));
@@ -135,6 +70,50 @@ bool start_soiree(BackgroundProcess& p, const ScratchDir& dir) {
   return ok;
 }
 
+using Answers = std::initializer_list<std::pair<const char*, int>>;
+
+// Starts soiree.exe, answers the boxes it opens with in this order and returns its main window;
+// null (with a failure noted) when a step did not come.
+HWND start_answering(BackgroundProcess& p, const ScratchDir& dir, Answers answers) {
+  if (!start_soiree(p, dir)) {
+    ADD_FAILURE() << "soiree.exe did not start";
+    return nullptr;
+  }
+  for (const auto& [text, button] : answers) {
+    HWND box = wait_box(p.id(), text);
+    if (!box) {
+      ADD_FAILURE() << "no box \"" << text << "\"\n" << read_file(dir.file("soiree_out.txt"));
+      return nullptr;
+    }
+    answer(box, button);
+  }
+  HWND main = nullptr;
+  if (!eventually([&] { return (main = main_window_of(p.id())) != nullptr; })) ADD_FAILURE() << "no main window";
+  return main;
+}
+
+// Without a player and without the last lists.
+HWND start_offline(BackgroundProcess& p, const ScratchDir& dir) {
+  return start_answering(p, dir, {{"No WinAmp found. Working offline. Start WinAmp to be able to play music!", IDOK},
+                                  {"Do you want to load last used lists?", IDNO}});
+}
+
+// The stand-in as "Winamp.exe" in `dir` on its silent clock, its calls logged to log.txt; false
+// (with a failure noted) when its window did not come.
+bool start_player(BackgroundProcess& player, const ScratchDir& dir) {
+  const std::string exe = dir.file("Winamp.exe");
+  if (!copy_file(out_path("tools\\standin.exe"), exe) ||
+      !player.start(quote(exe) + " play --clock silent --log " + quote(dir.file("log.txt")), dir.file("player_out.txt"))) {
+    ADD_FAILURE() << "the stand-in did not start";
+    return false;
+  }
+  if (!wait_for_class_window(kPlayerWindowClass, player.id(), kWaitMs)) {
+    ADD_FAILURE() << "the stand-in has no window\n" << read_file(dir.file("player_out.txt"));
+    return false;
+  }
+  return true;
+}
+
 void exit_soiree(BackgroundProcess& p, HWND main) {
   click(main, IDCANCEL);
   HWND box = wait_box(p.id(), "Are you sure you want to exit? Unsaved lists will be lost.");
@@ -148,20 +127,13 @@ void exit_soiree(BackgroundProcess& p, HWND main) {
 TEST(SoireeWine, WithoutAPlayerTellsSoAndStillSavesItsListsAtExit) {
   ScratchDir dir;
   BackgroundProcess soiree;
-  ASSERT_TRUE(start_soiree(soiree, dir));
-  HWND box = wait_box(soiree.id(), "No WinAmp found. Working offline. Start WinAmp to be able to play music!");
-  ASSERT_NE(box, nullptr);
-  answer(box, IDOK);
-  box = wait_box(soiree.id(), "Do you want to load last used lists?");
-  ASSERT_NE(box, nullptr);
-  answer(box, IDNO);
-  HWND main = nullptr;
-  ASSERT_TRUE(eventually([&] { return (main = main_window_of(soiree.id())) != nullptr; }));
+  HWND main = start_offline(soiree, dir);
+  ASSERT_NE(main, nullptr);
   EXPECT_TRUE(eventually([&] { return window_text(main) == "Soiree - Start WinAmp to be able to play music! - "; }))
       << window_text(main);
   // The party loop finds no player: the message again, then the button reads "loop".
   click(main, IDC_PARTY_MAIN);
-  box = wait_box(soiree.id(), "No WinAmp found.");
+  HWND box = wait_box(soiree.id(), "No WinAmp found.");
   ASSERT_NE(box, nullptr);
   answer(box, IDOK);
   EXPECT_TRUE(eventually([&] { return window_text(GetDlgItem(main, IDC_PARTY_MAIN)) == "&1 loop main"; }));
@@ -176,27 +148,21 @@ TEST(SoireeWine, WithoutAPlayerTellsSoAndStillSavesItsListsAtExit) {
 TEST(SoireeWine, PlaysTheMainListThroughThePartyLoopAndKeepsTheLists) {
   ScratchDir dir;
   const std::string a = dir.file("alpha.wav"), b = dir.file("beta.wav"), c = dir.file("gamma.wav");
-  ASSERT_TRUE(write_pcm_wav_file(a, tone_clip(12)));
-  ASSERT_TRUE(write_pcm_wav_file(b, tone_clip(12)));
-  ASSERT_TRUE(write_pcm_wav_file(c, tone_clip(12)));
+  ASSERT_TRUE(write_pcm_wav_file(a, song(12)));
+  ASSERT_TRUE(write_pcm_wav_file(b, song(12)));
+  ASSERT_TRUE(write_pcm_wav_file(c, song(12)));
   ASSERT_TRUE(write_file(dir.file("last m&ain"), a + "\r\n" + b + "\r\n"));
   ASSERT_TRUE(write_file(dir.file("last suppo&rt"), c + "\r\n"));
   write_reg("MainPos", 1);
   write_reg("SupportPos", -1);
 
-  const std::string player_exe = dir.file("Winamp.exe");
-  ASSERT_TRUE(copy_file(out_path("tools\\standin.exe"), player_exe));
   BackgroundProcess player;
-  ASSERT_TRUE(player.start(quote(player_exe) + " play --clock silent --log " + quote(dir.file("log.txt")), dir.file("player_out.txt")));
-  ASSERT_NE(wait_for_class_window(kPlayerWindowClass, player.id(), kWaitMs), nullptr) << read_file(dir.file("player_out.txt"));
+  ASSERT_TRUE(start_player(player, dir));
 
   BackgroundProcess soiree;
-  ASSERT_TRUE(start_soiree(soiree, dir));
-  HWND box = wait_box(soiree.id(), "Do you want to load last used lists?");
-  ASSERT_NE(box, nullptr) << read_file(dir.file("soiree_out.txt"));
-  answer(box, IDYES);
-  HWND main = nullptr;
-  ASSERT_TRUE(eventually([&] { return (main = main_window_of(soiree.id())) != nullptr && list_count(main, IDC_ROW_MAIN) == 2; }));
+  HWND main = start_answering(soiree, dir, {{"Do you want to load last used lists?", IDYES}});
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(eventually([&] { return list_count(main, IDC_ROW_MAIN) == 2; }));
   EXPECT_TRUE(eventually([&] { return list_selection(main, IDC_ROW_MAIN) == 1; }));
   EXPECT_EQ(list_count(main, IDC_ROW_SUPPORT), 1);
   EXPECT_EQ(list_line(main, IDC_ROW_MAIN, 0), "alpha.wav (00:01)");
@@ -236,15 +202,8 @@ TEST(SoireeWine, PlaysTheMainListThroughThePartyLoopAndKeepsTheLists) {
 TEST(SoireeWine, AlarmAndSchedulerWindowsOpenAndClose) {
   ScratchDir dir;
   BackgroundProcess soiree;
-  ASSERT_TRUE(start_soiree(soiree, dir));
-  HWND box = wait_box(soiree.id(), "No WinAmp found.");
-  ASSERT_NE(box, nullptr);
-  answer(box, IDOK);
-  box = wait_box(soiree.id(), "Do you want to load last used lists?");
-  ASSERT_NE(box, nullptr);
-  answer(box, IDNO);
-  HWND main = nullptr;
-  ASSERT_TRUE(eventually([&] { return (main = main_window_of(soiree.id())) != nullptr; }));
+  HWND main = start_offline(soiree, dir);
+  ASSERT_NE(main, nullptr);
   EXPECT_TRUE(eventually([&] { return window_text(GetDlgItem(main, IDC_ALARM_FIELD)) == "Alarm off"; }));
 
   // Arm the alarm (main list, HOME) at 03:33:33 and close with Done: the field shows it.
@@ -265,7 +224,7 @@ TEST(SoireeWine, AlarmAndSchedulerWindowsOpenAndClose) {
   click(alarm, IDC_AL_OFF);
   SetDlgItemTextA(alarm, IDC_HOUR, "24");
   click(alarm, IDC_AL_ON);
-  box = wait_box(soiree.id(), "Please enter an integer between 0 and 23.");
+  HWND box = wait_box(soiree.id(), "Please enter an integer between 0 and 23.");
   ASSERT_NE(box, nullptr);
   answer(box, IDOK);
   click(alarm, IDC_AL_DONE);
@@ -291,22 +250,16 @@ TEST(SoireeWine, AlarmAndSchedulerWindowsOpenAndClose) {
 TEST(SoireeWine, ListLoopByKeysWithNextWrapsToTheFirstSongAndMovesNothing) {
   ScratchDir dir;
   const std::string a = dir.file("one.wav"), b = dir.file("two.wav");
-  ASSERT_TRUE(write_pcm_wav_file(a, tone_clip(600)));
-  ASSERT_TRUE(write_pcm_wav_file(b, tone_clip(600)));
+  ASSERT_TRUE(write_pcm_wav_file(a, song(600)));
+  ASSERT_TRUE(write_pcm_wav_file(b, song(600)));
   ASSERT_TRUE(write_file(dir.file("last m&ain"), a + "\r\n" + b + "\r\n"));
   write_reg("MainPos", 0);
-  const std::string player_exe = dir.file("Winamp.exe");
-  ASSERT_TRUE(copy_file(out_path("tools\\standin.exe"), player_exe));
   BackgroundProcess player;
-  ASSERT_TRUE(player.start(quote(player_exe) + " play --clock silent --log " + quote(dir.file("log.txt")), dir.file("player_out.txt")));
-  ASSERT_NE(wait_for_class_window(kPlayerWindowClass, player.id(), kWaitMs), nullptr);
+  ASSERT_TRUE(start_player(player, dir));
   BackgroundProcess soiree;
-  ASSERT_TRUE(start_soiree(soiree, dir));
-  HWND box = wait_box(soiree.id(), "Do you want to load last used lists?");
-  ASSERT_NE(box, nullptr);
-  answer(box, IDYES);
-  HWND main = nullptr;
-  ASSERT_TRUE(eventually([&] { return (main = main_window_of(soiree.id())) != nullptr && list_count(main, IDC_ROW_MAIN) == 2; }));
+  HWND main = start_answering(soiree, dir, {{"Do you want to load last used lists?", IDYES}});
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(eventually([&] { return list_count(main, IDC_ROW_MAIN) == 2; }));
   auto plays = [&] {
     const std::string log = read_file(dir.file("log.txt"));
     int n = 0;
@@ -371,20 +324,13 @@ bool confirm_file_dialog(DWORD pid, const char* title, const std::string& path) 
 TEST(SoireeWine, ScheduledSongPlaysAtItsTimeAndTheUntimedOneFollows) {
   ScratchDir dir;
   const std::string a = dir.file("timed.wav"), b = dir.file("after.wav");
-  ASSERT_TRUE(write_pcm_wav_file(a, tone_clip(40)));
-  ASSERT_TRUE(write_pcm_wav_file(b, tone_clip(40)));
-  const std::string player_exe = dir.file("Winamp.exe");
-  ASSERT_TRUE(copy_file(out_path("tools\\standin.exe"), player_exe));
+  ASSERT_TRUE(write_pcm_wav_file(a, song(40)));
+  ASSERT_TRUE(write_pcm_wav_file(b, song(40)));
   BackgroundProcess player;
-  ASSERT_TRUE(player.start(quote(player_exe) + " play --clock silent --log " + quote(dir.file("log.txt")), dir.file("player_out.txt")));
-  ASSERT_NE(wait_for_class_window(kPlayerWindowClass, player.id(), kWaitMs), nullptr);
+  ASSERT_TRUE(start_player(player, dir));
   BackgroundProcess soiree;
-  ASSERT_TRUE(start_soiree(soiree, dir));
-  HWND box = wait_box(soiree.id(), "Do you want to load last used lists?");
-  ASSERT_NE(box, nullptr);
-  answer(box, IDNO);
-  HWND main = nullptr;
-  ASSERT_TRUE(eventually([&] { return (main = main_window_of(soiree.id())) != nullptr; }));
+  HWND main = start_answering(soiree, dir, {{"Do you want to load last used lists?", IDNO}});
+  ASSERT_NE(main, nullptr);
   PostMessageA(main, WM_COMMAND, ID_SCHEDULER, 0);
   HWND scheduler = wait_box(soiree.id(), "* No File Loaded *");
   ASSERT_NE(scheduler, nullptr);
@@ -415,7 +361,7 @@ TEST(SoireeWine, ScheduledSongPlaysAtItsTimeAndTheUntimedOneFollows) {
   EXPECT_TRUE(eventually([&] { return window_text(main).find("Playing schedule: after.wav") != std::string::npos; }))
       << window_text(main);
   click(scheduler, IDCANCEL);
-  box = wait_box(soiree.id(), "Are you sure you want to exit scheduler?");
+  HWND box = wait_box(soiree.id(), "Are you sure you want to exit scheduler?");
   ASSERT_NE(box, nullptr);
   answer(box, IDYES);
   EXPECT_TRUE(eventually([&] { return !IsWindow(scheduler); }));

@@ -4,10 +4,12 @@
 // window that takes that long to close, as a dialog does on a slow machine.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "player_api/winamp_dsp.h"
+#include "win32common/dsp_entries.h"
 #include "win32common/module_path.h"
 
 namespace {
@@ -22,7 +24,7 @@ void log_line(const char* fmt, int a = 0, int b = 0, int c = 0) {
 }
 
 #ifndef PROBE_SLOW_CLOSE_MS
-void __cdecl probe_config(WinampDSPModule*) { log_line("config"); }
+void probe_config(WinampDSPModule*) { log_line("config"); }
 #else
 LRESULT CALLBACK slow_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_CLOSE) {
@@ -33,7 +35,7 @@ LRESULT CALLBACK slow_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
-void __cdecl probe_config(WinampDSPModule* m) {
+void probe_config(WinampDSPModule* m) {
   log_line("config");
   WNDCLASSA wc{};
   wc.lpfnWndProc = slow_window_proc;
@@ -46,44 +48,36 @@ void __cdecl probe_config(WinampDSPModule* m) {
   log_line("config ended");
 }
 #endif
-int __cdecl probe_init(WinampDSPModule* m) {
-  log_line("init parent=%d instance=%d", m->parent != nullptr, m->instance == this_module());
-  return 0;
-}
-int __cdecl probe_start(WinampDSPModule* m) {
-  log_line("start rate=%d channels=%d", m->sample_rate, m->channels);
-  return 0;
-}
-void __cdecl probe_process(WinampDSPModule* m, short* s) {
-  log_line("process frames=%d channels=%d", m->frames, m->channels);
-  for (int i = 0; i < m->frames * m->channels; ++i) s[i] = static_cast<short>(~s[i]);
-}
 void check_zero(const char* which, unsigned char* data, int bytes) {
   int nonzero = 0;
   for (int i = 0; i < bytes; ++i) nonzero += data[i] != 0;
   data[bytes - 1] = 0xAB;  // the last byte of the buffer must be writable
   log_line(which, nonzero);
 }
-void __cdecl probe_spectrum1(WinampDSPModule* m, unsigned char* d) {
-  check_zero("spectrum1 nonzero=%d", d, kDspSpectrum1Bytes * m->channels);
-}
-void __cdecl probe_spectrum2(WinampDSPModule* m, unsigned char* d) {
-  check_zero("spectrum2 nonzero=%d", d, kDspSpectrum2Bytes * m->channels);
-}
-void __cdecl probe_quit(WinampDSPModule*) { log_line("quit"); }
 
-WinampDSPModule g_module = {
-    .description = "Probe module",
-    .config = probe_config,
-    .init = probe_init,
-    .start = probe_start,
-    .process = probe_process,
-    .spectrum1 = probe_spectrum1,
-    .spectrum2 = probe_spectrum2,
-    .quit = probe_quit,
+struct Probe {
+  void config(WinampDSPModule* m) { probe_config(m); }
+  int init(WinampDSPModule* m, IniSettings&) {
+    log_line("init parent=%d instance=%d", m->parent != nullptr, m->instance == this_module());
+    return 0;
+  }
+  int start(WinampDSPModule* m) {
+    log_line("start rate=%d channels=%d", m->sample_rate, m->channels);
+    return 0;
+  }
+  void process(WinampDSPModule* m, int16_t* s) {
+    log_line("process frames=%d channels=%d", m->frames, m->channels);
+    for (int i = 0; i < m->frames * m->channels; ++i) s[i] = static_cast<int16_t>(~s[i]);
+  }
+  void spectrum(WinampDSPModule* m, unsigned char* d, int bytes) {
+    check_zero(bytes == kDspSpectrum1Bytes ? "spectrum1 nonzero=%d" : "spectrum2 nonzero=%d", d, bytes * m->channels);
+  }
+  void quit(WinampDSPModule*, IniSettings&) { log_line("quit"); }
 };
-WinampDSPModule* __cdecl probe_get_module(int index) { return index == 0 ? &g_module : nullptr; }
-WinampDSPHeader g_header = {.version = PROBE_VERSION, .description = "Probe DSP", .get_module = probe_get_module};
+Probe g_probe;
+
+WinampDSPModule g_module = DspEntries<g_probe>::record("Probe module");
+WinampDSPHeader g_header = {.version = PROBE_VERSION, .description = "Probe DSP", .get_module = only_module<&g_module>};
 
 }  // namespace
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 
 #include "standin/pcm_wav.h"
+#include "standin/win32/tests/player_driver.h"
 #include "tests/wine_support/wine_support.h"
 
 using namespace wine_test;
@@ -23,15 +23,7 @@ PcmClip clip_of(int channels, int frames) {
   return c;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    out.push_back(l);
-  }
-  return out;
-}
+using player_driver::lines_of;
 
 struct ProbeFixture : ::testing::Test {
   ScratchDir dir;

@@ -14,8 +14,8 @@
 
 #include "player_api/winamp_dsp.h"
 #include "standin/pcm_wav.h"
+#include "tests/wine_support/loaded_dsp.h"
 #include "tests/wine_support/wine_support.h"
-#include "win32common/proc_address.h"
 #include "zandor/win32/resource.h"
 
 using namespace wine_test;
@@ -35,36 +35,9 @@ inline void write_level_sound(const std::string& path, int16_t level, int frames
 
 // A private copy of the DLL in a scratch folder: its plugin.ini, fxrecord.wav and pad files are
 // the test's own.
-class LoadedZandor {
+class LoadedZandor : public LoadedDsp {
  public:
-  explicit LoadedZandor(const ScratchDir& dir) : dll_(dir.file("dsp_zandor.dll")), ini_(dir.file("plugin.ini")) {
-    EXPECT_TRUE(copy_file(out_path("Plugins\\dsp_zandor.dll"), dll_));
-  }
-  ~LoadedZandor() {
-    if (library_) FreeLibrary(library_);
-  }
-  void load() {
-    library_ = LoadLibraryA(dll_.c_str());
-    ASSERT_NE(library_, nullptr);
-    auto get_header = proc_address<DspGetHeaderFn>(library_, kDspExportName);
-    ASSERT_NE(get_header, nullptr);
-    header = get_header();
-    ASSERT_NE(header, nullptr);
-    module = header->get_module(0);
-    ASSERT_NE(module, nullptr);
-    module->parent = nullptr;
-    module->instance = library_;
-    module->sample_rate = 44100;
-    module->channels = 2;
-    module->frames = 576;
-  }
-  std::vector<short> process_silence(int frames = 576) {
-    std::vector<short> block(static_cast<size_t>(frames) * 2, 0);
-    module->frames = frames;
-    module->channels = 2;
-    module->process(module, block.data());
-    return block;
-  }
+  explicit LoadedZandor(const ScratchDir& dir) : LoadedDsp(dir, "dsp_zandor.dll") {}
   // Processes blocks of silence until the last frame of one carries `level` (the request from
   // the dialog thread arrives a little later); returns the level last heard.
   int wait_for_level(int level, DWORD timeout_ms = kPatienceMs) {
@@ -77,15 +50,6 @@ class LoadedZandor {
     } while (GetTickCount() - start < timeout_ms);
     return heard;
   }
-  const std::string& ini() const { return ini_; }
-  std::string folder() const { return dll_.substr(0, dll_.rfind('\\')); }
-
-  WinampDSPHeader* header = nullptr;
-  WinampDSPModule* module = nullptr;
-
- private:
-  std::string dll_, ini_;
-  HMODULE library_ = nullptr;
 };
 
 // The configuration entry on a thread of its own, as the player's window thread would run it.
