@@ -61,7 +61,7 @@ PY
 start_flash() { # scenario
   rm -rf "$work/rec" "$work/com1"
   "$modemsim" --scenario "$1" --link "$work/com1" --record "$work/rec" --product "OTB1/OTM1 V.92" \
-    --lifetime 900 >"$work/modemsim.out" 2>&1 &
+    --lifetime 900 --rx-timeout 30000 >"$work/modemsim.out" 2>&1 &
   pids+=($!)
   local t
   for t in $(seq 1 50); do [ -L "$work/com1" ] && break; sleep 0.2; done

@@ -1,7 +1,8 @@
 // modemsim: serves a pseudo-terminal as a modem for the flash tool's end-to-end tests.
 //
 //   modemsim --scenario NAME [--link PATH] [--record DIR] [--maker TEXT] [--product TEXT] [--country N]
-//            [--wrong-country N] [--fixed-by N] [--progress N] [--no-echo] [--lifetime SECONDS]
+//            [--wrong-country N] [--fixed-by N] [--rx-timeout MS] [--progress N] [--no-echo]
+//            [--lifetime SECONDS]
 //
 // Prints the terminal's device path as the first line on stdout, makes --link a symbolic link to it, and
 // answers on it until SIGTERM, SIGINT or the end of its lifetime. With --record it writes DIR/commands.log
@@ -40,8 +41,8 @@ int64_t now_ms() {
 [[noreturn]] void usage(const char* why) {
   std::fprintf(stderr,
                "modemsim: %s\nusage: modemsim --scenario NAME [--link PATH] [--record DIR] [--maker TEXT]\n"
-               "  [--product TEXT] [--country N] [--wrong-country N] [--fixed-by N] [--progress N] [--no-echo]\n"
-               "  [--lifetime SECONDS]\nscenarios: %s\n",
+               "  [--product TEXT] [--country N] [--wrong-country N] [--fixed-by N] [--rx-timeout MS] [--progress N]\n"
+               "  [--no-echo] [--lifetime SECONDS]\nscenarios: %s\n",
                why, modemsim::scenario_names());
   std::exit(2);
 }
@@ -135,6 +136,8 @@ int main(int argc, char** argv) {
       config.wrong_country = number_arg(value(), 0, 999);
     } else if (arg == "--fixed-by") {
       config.fixed_by_upload = number_arg(value(), 1, 1000);
+    } else if (arg == "--rx-timeout") {
+      config.rx_timeout_ms = number_arg(value(), 100, 600000);
     } else if (arg == "--progress") {
       config.progress_every = number_arg(value(), 0, 1000000);
     } else if (arg == "--no-echo") {

@@ -18,6 +18,9 @@ import time
 
 
 SKIPPED = 77  # CTest's SKIP_RETURN_CODE for this test
+# A modem ends an upload that goes quiet for 1.5 s; where 32-bit code is emulated, or the machine is
+# busy, the flash tool can pause that long between two lines, so the test's modems wait longer.
+RX_TIMEOUT_MS = "30000"
 
 
 def windows_path(path):
@@ -62,7 +65,7 @@ class Modems:
                 raise ValueError("port %d" % port)
             record = os.path.join(self.control, "rec%d" % port)
             cmd = [self.modemsim, "--scenario", fields[1], "--link", self.link(port), "--record", record,
-                   "--lifetime", "600"] + fields[2:]
+                   "--lifetime", "600", "--rx-timeout", RX_TIMEOUT_MS] + fields[2:]
             proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
             self.running.append(proc)
             first = proc.stdout.readline()
