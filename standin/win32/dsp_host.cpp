@@ -48,6 +48,7 @@ bool DspPlugin::load(const std::string& path, std::string& error, int module) {
               std::to_string(kDspHeaderVersion) + "): " + path;
       return false;
     }
+    header_ = h.first;
     module_ = h.first->get_module ? h.first->get_module(module) : nullptr;
     if (!module_) {
       error = "plug-in has no " + which + ": " + path;

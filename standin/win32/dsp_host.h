@@ -31,6 +31,9 @@ class DspPlugin {
   Kind kind() const { return module2_ ? Kind::later : Kind::first; }
   const char* description() const;
   HMODULE library() const { return library_; }
+  // The first interface's header and module record (null for a later-interface module).
+  WinampDSPHeader* header() const { return header_; }
+  WinampDSPModule* module() const { return module_; }
   const std::string& path() const { return path_; }
 
   // Fills the player's fields and calls the initialisation entry: true on success.
@@ -56,6 +59,7 @@ class DspPlugin {
  private:
   std::string path_;
   HMODULE library_ = nullptr;
+  WinampDSPHeader* header_ = nullptr;
   WinampDSPModule* module_ = nullptr;
   WinampDSPModule2* module2_ = nullptr;
 };

@@ -33,6 +33,7 @@ class LoadedDsp {
   void load() {
     std::string error;
     ASSERT_TRUE(plugin_.load(dll_, error)) << error;
+    ASSERT_EQ(plugin_.kind(), DspPlugin::Kind::first) << dll_;
     header = plugin_.header();
     module = plugin_.module();
     module->parent = nullptr;
