@@ -131,20 +131,13 @@ void Analyzer::update_geometry(AnalyzerWindow& window) {
     const int right_bars = g.N - g.N / 2;
     g.b = right_bars > 0 ? static_cast<float>(hi - lo) / static_cast<float>(right_bars) : 0.0f;
     const float from_top = static_cast<float>(hi - static_cast<int>(g.b));
-    if (st.reverse_left) {
-      g.left_step = -g.b;
-      g.left_start = from_top;
-    } else {
-      g.left_step = g.b;
-      g.left_start = static_cast<float>(lo);
-    }
-    if (st.reverse_right) {
-      g.right_step = -g.b;
-      g.right_start = from_top;
-    } else {
-      g.right_step = g.b;
-      g.right_start = static_cast<float>(lo);
-    }
+    // A reversed side walks down from the top of the range.
+    const auto walk = [&](bool reverse, float& step, float& start) {
+      step = reverse ? -g.b : g.b;
+      start = reverse ? from_top : static_cast<float>(lo);
+    };
+    walk(st.reverse_left, g.left_step, g.left_start);
+    walk(st.reverse_right, g.right_step, g.right_start);
   }
   geo_ = g;
   compute_rows();
