@@ -4,18 +4,8 @@
 # with its own settings (dist/ keeps no settings file; a failed render leaves no output). The
 # first render plays in real time with the setup dialog open, for its picture.
 set -euo pipefail
-cd "$DIST"
-source "$ROOT/tests/wine_support/window_shots.sh"
-work=$(mktemp -d)
-render_pid=""
-cleanup() {
-  [ -n "$render_pid" ] && kill "$render_pid" 2>/dev/null || true
-  wine_frames off
-  rm -rf "$work"
-}
-trap cleanup EXIT
-standin() { wine tools/standin.exe "$@"; }
-[ -f demo/clip.wav ] || { echo "cathedra demo: no demo/clip.wav (./run demo makes it)" >&2; exit 1; }
+source "$ROOT/tests/wine_support/demo_step.sh"
+need_demo_clip cathedra
 python3 "$ROOT/cathedra/make_impulse_response.py" demo/cathedra_ir.wav 0.45
 ir=$(winepath -w "$DIST/demo/cathedra_ir.wav")
 
@@ -32,6 +22,7 @@ plugin_copy hall 70 100 0
 wine_frames on
 wine tools/standin.exe render --stats --realtime --config --dsp "$work/hall/dsp_cathedra.dll" demo/clip.wav "$work/cathedra_hall.wav" &
 render_pid=$!
+demo_pids+=("$render_pid")
 if setup=$(wait_window "Cathedra Module Setup" 300); then
   sleep 2
   shot_windows demo/cathedra_setup.png "$setup"
@@ -40,7 +31,6 @@ else
 fi
 status=0
 wait "$render_pid" || status=$?
-render_pid=""
 [ "$status" = 0 ] || { echo "cathedra demo: the render failed" >&2; exit "$status"; }
 mv "$work/cathedra_hall.wav" demo/cathedra_hall.wav
 

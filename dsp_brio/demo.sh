@@ -3,19 +3,8 @@
 # listener hears at once (reverb, pitch shift, slow-down, wide stereo); then pictures of the About
 # box (the plug-in's configuration) and of the remote control paired with the playing plug-in.
 set -euo pipefail
-cd "$DIST"
-source "$ROOT/tests/wine_support/window_shots.sh"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wine_frames off
-  rm -rf "$work"
-}
-trap cleanup EXIT
-standin() { wine tools/standin.exe "$@"; }
-[ -f demo/clip.wav ] || { echo "dsp_brio demo: no demo/clip.wav (./run demo makes it)" >&2; exit 1; }
+source "$ROOT/tests/wine_support/demo_step.sh"
+need_demo_clip dsp_brio
 
 # Renders demo/clip.wav through a private copy of the plug-in whose settings file holds the
 # given keys (the rest keep their defaults), so dist/ keeps no settings file.
@@ -42,13 +31,11 @@ wine_frames on
 mkdir -p "$work/shots"
 cp Plugins/dsp_brio.dll Plugins/briorc.exe "$work/shots/"
 standin democlip "$work/long.wav" 120 >/dev/null
-wine tools/standin.exe render --realtime --config --dsp "$work/shots/dsp_brio.dll" "$work/long.wav" "$work/shots/out.wav" \
-  >/dev/null 2>&1 &
-pids+=($!)
+demo_spawn wine tools/standin.exe render --realtime --config --dsp "$work/shots/dsp_brio.dll" "$work/long.wav" "$work/shots/out.wav" \
+  >/dev/null 2>&1
 if about=$(wait_window "About Brio" 300); then
   shot_windows demo/brio_about.png "$about"
-  wine "$work/shots/briorc.exe" >/dev/null 2>&1 &
-  pids+=($!)
+  demo_spawn wine "$work/shots/briorc.exe" >/dev/null 2>&1
   if remote=$(wait_window "Brio Remote Control" 300); then
     sleep 5  # the sliders follow the playing plug-in
     shot_windows demo/briorc.png "$remote"

@@ -4,22 +4,12 @@
 # (dist/demo/flashtool_flash.png), and a modem built for another country, where the program shows
 # its error box (dist/demo/flashtool_failure.png).
 set -euo pipefail
-cd "$DIST"
-source "$ROOT/tests/wine_support/window_shots.sh"
+source "$ROOT/tests/wine_support/demo_step.sh"
 modemsim=$WIN/flashtool/win32/tests/modemsim
 if [ ! -x "$modemsim" ]; then
   echo "flashtool demo: no modem simulator in $WIN; no pictures"
   exit 0
 fi
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wine_frames off
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 # An Intel HEX image of SIZE random bytes (16-byte records, extended addresses past 64 KB).
 hex_image() { # out size seed
@@ -57,27 +47,27 @@ PY
 
 # Starts the simulator on COM1 with SCENARIO, then the packed program in $work, and waits until
 # the program has identified the modem. Sets `form` to the form's X window; status 1 when it did
-# not come. (Not run in a subshell: the processes it starts go into `pids`.)
+# not come. (Not run in a subshell: the processes it starts go into `demo_pids`.)
 start_flash() { # scenario
   rm -rf "$work/rec" "$work/com1"
   "$modemsim" --scenario "$1" --link "$work/com1" --record "$work/rec" --product "OTB1/OTM1 V.92" \
     --lifetime 900 --rx-timeout 30000 >"$work/modemsim.out" 2>&1 &
-  pids+=($!)
+  demo_pids+=($!)
   local t
   for t in $(seq 1 50); do [ -L "$work/com1" ] && break; sleep 0.2; done
   # No sound card here: the warning sound plays to no device.
   (cd "$work" && WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winealsa.drv,winepulse.drv=" \
     exec wine flash_upgrade.exe >/dev/null 2>&1) &
-  pids+=($!)
+  demo_pids+=($!)
   form=$(wait_window "Orvane Tallis Upgrade Program" 300) || return 1
   for t in $(seq 1 300); do grep -q '^ATI3' "$work/rec/commands.log" 2>/dev/null && break; sleep 1; done
   sleep 10  # the other three ports and the summary
 }
 stop_all() {
   local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  pids=()
+  for p in "${demo_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${demo_pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  demo_pids=()
 }
 click_flash() { click_client "$1" 492 418 243 400; }  # the FLASH! button
 

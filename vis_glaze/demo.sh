@@ -3,14 +3,7 @@
 # stereo modules in a few styles, and its property sheet; screenshots of the analyzer docked under
 # the player's window go to dist/demo/glaze_*.png.
 set -euo pipefail
-cd "$DIST"
-work=$(mktemp -d)
-player_pid=""
-cleanup() {
-  [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$ROOT/tests/wine_support/demo_step.sh"
 
 usage=$(wine tools/standin.exe 2>&1 || true)
 if [[ "$usage" != *--vis-module* ]]; then
@@ -65,6 +58,7 @@ shot() { # name, dir, module
   [ "$module" = 1 ] && title="Classic Stereo Specturm Analyzer"
   wine tools/standin.exe play --vis "$dir/vis_glaze.dll" --vis-module "$module" "$work/clip.wav" >/dev/null 2>&1 &
   player_pid=$!
+  demo_pids+=("$player_pid")
   if ! wait_for "$title" 180; then
     echo "vis_glaze: the analyzer window did not appear for $name"
     kill "$player_pid" 2>/dev/null || true

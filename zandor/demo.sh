@@ -5,17 +5,8 @@
 # dist/ keeps no settings, sound or recording file, and a failed render leaves no output. A picture
 # of the setup dialog is taken while the music runs.
 set -euo pipefail
-cd "$DIST"
-source "$ROOT/tests/wine_support/window_shots.sh"
-work=$(mktemp -d)
-render_pid=""
-cleanup() {
-  [ -n "$render_pid" ] && kill "$render_pid" 2>/dev/null || true
-  wine_frames off
-  rm -rf "$work"
-}
-trap cleanup EXIT
-[ -f demo/clip.wav ] || { echo "zandor demo: no demo/clip.wav (./run demo makes it)" >&2; exit 1; }
+source "$ROOT/tests/wine_support/demo_step.sh"
+need_demo_clip zandor
 cp Plugins/dsp_zandor.dll "$work/"
 
 python3 - "$work/fx01.wav" <<'PY'
@@ -44,6 +35,7 @@ wine_frames on
 wine tools/standin.exe render --realtime --config --click 1101@1.5 --click 1140@6 \
   --dsp "$work/dsp_zandor.dll" demo/clip.wav "$work/zandor_pad.wav" &
 render_pid=$!
+demo_pids+=("$render_pid")
 if setup=$(wait_window "FX Module Setup" 300); then
   sleep 3  # past the press of pad 1
   shot_windows demo/zandor_setup.png "$setup"
@@ -52,6 +44,5 @@ else
 fi
 status=0
 wait "$render_pid" || status=$?
-render_pid=""
 [ "$status" = 0 ] || { echo "zandor demo: the render failed" >&2; exit "$status"; }
 mv "$work/zandor_pad.wav" demo/zandor_pad.wav

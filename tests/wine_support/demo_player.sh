@@ -9,24 +9,12 @@
 #   demo_shot W H X Y FILE [trim]
 #                          saves that part of the display to dist/demo/FILE and a copy to docs/;
 #                          "trim" cuts the black of the empty display around a window
-cd "$DIST"
-work=$(mktemp -d)
-demo_pids=()
-demo_cleanup() {
-  local pid
-  for pid in "${demo_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap demo_cleanup EXIT
+source "$ROOT/tests/wine_support/demo_step.sh"
 
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 demo_clip() { wine tools/standin.exe democlip "$1" "$2" >/dev/null; }
 
-demo_spawn() {
-  "$@" &
-  demo_pids+=($!)
-}
 
 demo_player() {
   local name=$1

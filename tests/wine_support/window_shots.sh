@@ -11,9 +11,11 @@
 
 wine_frames() { # on|off
   if [ "$1" = on ]; then
+    wine_frames_on=1
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f </dev/null >/dev/null 2>&1
   else
     wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Decorated /f </dev/null >/dev/null 2>&1 || true
+    wine_frames_on=""
   fi
 }
 

@@ -1,0 +1,31 @@
+# Sourced first by every demo step of ./run demo (bash, `set -euo pipefail`, run with ROOT, DIST and
+# WIN exported and the display and wine server up). It enters dist/ and gives the step:
+#   $work              a fresh folder, removed at the end
+#   demo_spawn CMD...  starts a program in the background ($! is its id); it is ended at the end
+#   demo_pids          the programs started so (a step may add its own)
+#   standin ARGS...    the stand-in of dist/
+#   need_demo_clip STEP  stops the step with a clear message when ./run demo made no clip
+# and the picture helpers of window_shots.sh; Wine's own frames, when a step turned them on, are
+# turned off again at the end.
+cd "$DIST"
+source "$ROOT/tests/wine_support/window_shots.sh"
+work=$(mktemp -d)
+demo_pids=()
+demo_cleanup() {
+  local pid
+  for pid in "${demo_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  [ -z "${wine_frames_on:-}" ] || wine_frames off
+  rm -rf "$work"
+}
+trap demo_cleanup EXIT
+
+demo_spawn() {
+  "$@" &
+  demo_pids+=($!)
+}
+
+standin() { wine tools/standin.exe "$@"; }
+
+need_demo_clip() { # step
+  [ -f demo/clip.wav ] || { echo "$1 demo: no demo/clip.wav (./run demo makes it)" >&2; exit 1; }
+}
