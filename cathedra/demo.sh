@@ -19,20 +19,8 @@ plugin_copy() { # name mix gain half-rate
 }
 
 plugin_copy hall 70 100 0
-wine_frames on
-wine tools/standin.exe render --stats --realtime --config --dsp "$work/hall/dsp_cathedra.dll" demo/clip.wav "$work/cathedra_hall.wav" &
-render_pid=$!
-demo_pids+=("$render_pid")
-if setup=$(wait_window "Cathedra Module Setup" 300); then
-  sleep 2
-  shot_windows demo/cathedra_setup.png "$setup"
-else
-  echo "cathedra demo: the setup dialog did not appear; no picture" >&2
-fi
-status=0
-wait "$render_pid" || status=$?
-[ "$status" = 0 ] || { echo "cathedra demo: the render failed" >&2; exit "$status"; }
-mv "$work/cathedra_hall.wav" demo/cathedra_hall.wav
+config_render cathedra "Cathedra Module Setup" 2 cathedra_setup.png cathedra_hall.wav \
+  --stats --dsp "$work/hall/dsp_cathedra.dll" demo/clip.wav
 
 plugin_copy hall_22k 70 100 1
 standin render --stats --dsp "$work/hall_22k/dsp_cathedra.dll" demo/clip.wav "$work/cathedra_hall_22k.wav"

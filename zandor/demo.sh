@@ -31,18 +31,6 @@ printf '[Zandor]\r\nFX01=%s\r\nFXMultiple=1\r\nFXDelay=13495,0\r\nFXFalloff=60\r
   >"$work/plugin.ini"
 # Press pad "1" (control 1101) at 1.5 s and the pause button X (control 1140) at 6 s. Real time,
 # so the dialog acts on each press as it would for a person.
-wine_frames on
-wine tools/standin.exe render --realtime --config --click 1101@1.5 --click 1140@6 \
-  --dsp "$work/dsp_zandor.dll" demo/clip.wav "$work/zandor_pad.wav" &
-render_pid=$!
-demo_pids+=("$render_pid")
-if setup=$(wait_window "FX Module Setup" 300); then
-  sleep 3  # past the press of pad 1
-  shot_windows demo/zandor_setup.png "$setup"
-else
-  echo "zandor demo: the setup dialog did not appear; no picture" >&2
-fi
-status=0
-wait "$render_pid" || status=$?
-[ "$status" = 0 ] || { echo "zandor demo: the render failed" >&2; exit "$status"; }
-mv "$work/zandor_pad.wav" demo/zandor_pad.wav
+# The picture is taken past the press of pad 1.
+config_render zandor "FX Module Setup" 3 zandor_setup.png zandor_pad.wav \
+  --click 1101@1.5 --click 1140@6 --dsp "$work/dsp_zandor.dll" demo/clip.wav

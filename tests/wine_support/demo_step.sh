@@ -5,6 +5,7 @@
 #   demo_pids          the programs started so (a step may add its own)
 #   standin ARGS...    the stand-in of dist/
 #   need_demo_clip STEP  stops the step with a clear message when ./run demo made no clip
+#   config_render ...  a real-time render with the plug-in's configuration window and its picture
 # and the picture helpers of window_shots.sh; Wine's own frames, when a step turned them on, are
 # turned off again at the end.
 cd "$DIST"
@@ -28,4 +29,25 @@ standin() { wine tools/standin.exe "$@"; }
 
 need_demo_clip() { # step
   [ -f demo/clip.wav ] || { echo "$1 demo: no demo/clip.wav (./run demo makes it)" >&2; exit 1; }
+}
+
+# Renders an input through a plug-in in real time with its configuration window open,
+# takes a picture of that window (titled TITLE) SETTLE seconds after it appears, and moves the
+# rendered OUTPUT from $work to demo/ once the render has succeeded; a failed render ends the step.
+config_render() { # step title settle picture.png output.wav render-args... (input last)
+  local step=$1 title=$2 settle=$3 picture=$4 output=$5 pid setup status=0
+  shift 5
+  wine_frames on
+  wine tools/standin.exe render --realtime --config "$@" "$work/$output" &
+  pid=$!
+  demo_pids+=("$pid")
+  if setup=$(wait_window "$title" 300); then
+    sleep "$settle"
+    shot_windows "demo/$picture" "$setup"
+  else
+    echo "$step demo: the window \"$title\" did not appear; no picture" >&2
+  fi
+  wait "$pid" || status=$?
+  [ "$status" = 0 ] || { echo "$step demo: the render failed" >&2; exit "$status"; }
+  mv "$work/$output" "demo/$output"
 }

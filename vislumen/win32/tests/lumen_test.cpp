@@ -338,7 +338,12 @@ TEST(LumenPlugin, FailedLookupExplainsAndEndsTheDisplay) {
   GetModuleFileNameA(nullptr, exe, MAX_PATH);
   std::string playlist = exe;
   playlist = playlist.substr(0, playlist.rfind('.') + 1) + "m3u";
-  DeleteFileA(playlist.c_str());  // no playlist file: no way to the song path
+  // No playlist file: no way to the song path. (A handle the last test's player still holds would
+  // make the first delete fail, and the lookup would then find that test's song.)
+  ASSERT_TRUE(eventually([&] {
+    DeleteFileA(playlist.c_str());
+    return !wine_test::file_exists(playlist);
+  }));
   FakePlayer player;
   const std::string title = "7. Somebody - Something - Winamp";
   player.set_title(title);
