@@ -12,10 +12,12 @@ inline std::FILE* open_bytes(const std::string& bytes) {
   return fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
 }
 
-// Owns a stream over a copy of the bytes.
+// Owns a stream over a copy of the bytes. `null_when_empty`: no stream at all for empty bytes,
+// where a temporary file will not do.
 class MemoryStream {
  public:
-  explicit MemoryStream(std::string bytes) : bytes_(std::move(bytes)), file_(open_bytes(bytes_)) {}
+  explicit MemoryStream(std::string bytes, bool null_when_empty = false)
+      : bytes_(std::move(bytes)), file_(bytes_.empty() && null_when_empty ? nullptr : open_bytes(bytes_)) {}
   explicit MemoryStream(const std::vector<uint8_t>& bytes) : MemoryStream(std::string(bytes.begin(), bytes.end())) {}
   ~MemoryStream() {
     if (file_) std::fclose(file_);
