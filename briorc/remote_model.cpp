@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/lookup_table.h"
 #include "control_ids.h"
 
 namespace {
@@ -22,6 +23,13 @@ const SliderSpec kRemoteSliders[8] = {
 };
 
 namespace {
+
+// The check boxes that each flip one flag of the block.
+using Flag = int32_t ParameterBlock::*;
+constexpr std::pair<int, Flag> kFlagBoxes[] = {{IDC_RVB_3D, &ParameterBlock::RVB3D},
+                                               {IDC_RVB_INV, &ParameterBlock::RVBInv},
+                                               {IDC_Q_DITHER, &ParameterBlock::QDither},
+                                               {IDC_BYPASS, &ParameterBlock::Bypass}};
 
 std::string format_int(const char* format, long long value) {
   char text[32];
@@ -92,10 +100,7 @@ void RemoteModel::display(RemoteView& view) {
   view.set_text(IDC_CENT_READOUT, cent_readout(b.PSCents));
   view.set_text(IDC_WINDOW_READOUT, window_readout(b.PSSweep));
   view.set_text(IDC_SPEED_READOUT, speed_readout(speed_position));
-  view.set_check(IDC_RVB_3D, b.RVB3D != 0);
-  view.set_check(IDC_RVB_INV, b.RVBInv != 0);
-  view.set_check(IDC_Q_DITHER, b.QDither != 0);
-  view.set_check(IDC_BYPASS, b.Bypass != 0);
+  for (const auto& [id, field] : kFlagBoxes) view.set_check(id, b.*field != 0);
 }
 
 void RemoteModel::compensate(RemoteView& view, uint32_t speed) {
@@ -156,19 +161,11 @@ void RemoteModel::switch_channel(RemoteView& view, int channel) {
 }
 
 void RemoteModel::command(RemoteView& view, int id) {
+  if (const Flag field = value_for(kFlagBoxes, id, nullptr)) {
+    toggle(field);
+    return;
+  }
   switch (id) {
-    case IDC_RVB_3D:
-      toggle(&ParameterBlock::RVB3D);
-      break;
-    case IDC_RVB_INV:
-      toggle(&ParameterBlock::RVBInv);
-      break;
-    case IDC_Q_DITHER:
-      toggle(&ParameterBlock::QDither);
-      break;
-    case IDC_BYPASS:
-      toggle(&ParameterBlock::Bypass);
-      break;
     case IDC_SE_SWITCH:
       write(&ParameterBlock::SEAmount, enhancer_on_ ? 1024 : view.slider_position(IDC_SE_AMOUNT));
       enhancer_on_ = !enhancer_on_;

@@ -4,6 +4,8 @@
 #   suite_native_test(name SOURCES... LIBS ...)  GoogleTest program, one CTest test, native only
 #   suite_benchmark(name SOURCES... LIBS ...)    Google Benchmark program, native only (run by ./run bench)
 #   suite_wine_test(name SOURCES... LIBS ... [DEPENDS targets])  GoogleTest program for Wine, one CTest test
+#   suite_dsp_wine_test(name PLUGIN target [RUNS_STANDIN] SOURCES... LIBS ...)  the same for a DSP
+#       plug-in, loaded through the stand-in's DSP host
 #   suite_fuzz_target(name SOURCES... LIBS ... [MAX_LEN bytes])  libFuzzer entry point over outside data,
 #       seed corpus in <dir>/fuzz/corpus/<name>; a fuzzer in the fuzz build (clang, SUITE_FUZZ),
 #       a replay of its corpus as one CTest test in the other native builds
@@ -65,12 +67,18 @@ function(suite_portable_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR})
 endfunction()
 
+# A program of the suite's own (not a deliverable): `sources` and `libs` are lists, and the
+# sources include from the top of the tree.
+function(suite_executable name sources libs)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${libs})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+endfunction()
+
 # A GoogleTest program and its one CTest test; `gtest` names the GoogleTest libraries to link.
 function(suite_gtest_program name gtest)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} ${gtest})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  suite_executable(${name} "${T_SOURCES}" "${T_LIBS};${gtest}")
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})
   endif()
@@ -90,9 +98,7 @@ function(suite_benchmark name)
     return()
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} benchmark::benchmark)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  suite_executable(${name} "${T_SOURCES}" "${T_LIBS};benchmark::benchmark")
 endfunction()
 
 # A Wine test is one executable and one CTest test (each Wine process start is costly).
@@ -105,6 +111,18 @@ function(suite_wine_test name)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "SUITE_OUT=${SUITE_OUT};SUITE_BUILD=${CMAKE_BINARY_DIR}" TIMEOUT 600)
 endfunction()
 
+# A Wine test of a DSP plug-in (PLUGIN, built first) that loads it through the stand-in's DSP
+# host; RUNS_STANDIN when it also starts the stand-in program.
+function(suite_dsp_wine_test name)
+  cmake_parse_arguments(T "RUNS_STANDIN" "PLUGIN" "SOURCES;LIBS" ${ARGN})
+  set(depends ${T_PLUGIN})
+  if(T_RUNS_STANDIN)
+    list(APPEND depends standin)
+  endif()
+  suite_wine_test(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS} standin_core standin_dsp_host wine_support
+    DEPENDS ${depends})
+endfunction()
+
 function(suite_fuzz_target name)
   if(NOT SUITE_NATIVE OR SUITE_SANITIZE_THREAD)
     return()
@@ -115,16 +133,12 @@ function(suite_fuzz_target name)
   endif()
   set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${name})
   if(SUITE_FUZZ)
-    add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE ${T_LIBS})
-    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+    suite_executable(${name} "${T_SOURCES}" "${T_LIBS}")
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     add_dependencies(suite_fuzzers ${name})
     file(APPEND ${SUITE_FUZZ_LIST} "${name} ${CMAKE_CURRENT_BINARY_DIR}/${name} ${corpus} ${T_MAX_LEN}\n")
   else()
-    add_executable(${name}_replay ${T_SOURCES} ${CMAKE_SOURCE_DIR}/common/testing/fuzz_replay_main.cpp)
-    target_link_libraries(${name}_replay PRIVATE ${T_LIBS})
-    target_include_directories(${name}_replay PRIVATE ${CMAKE_SOURCE_DIR})
+    suite_executable(${name}_replay "${T_SOURCES};${CMAKE_SOURCE_DIR}/common/testing/fuzz_replay_main.cpp" "${T_LIBS}")
     add_test(NAME ${name}_corpus COMMAND ${name}_replay ${corpus})
   endif()
 endfunction()

@@ -23,6 +23,18 @@ std::optional<std::string> with_extension(const std::string& path, const std::st
   return path.substr(0, dot + 1) + extension;
 }
 
+// The player's current song: it writes its playlist to `playlist`, and the entry it names is
+// read back from there with lines of at most `max_line` bytes.
+std::optional<std::string> current_song(LookupPlayer& player, LookupFiles& files, const std::string& playlist,
+                                        size_t max_line) {
+  const int entry = player.write_playlist();
+  std::FILE* file = files.open_read(playlist);
+  if (!file) return std::nullopt;
+  std::optional<std::string> song = read_playlist_entry(file, entry, max_line);
+  std::fclose(file);
+  return song;
+}
+
 }  // namespace
 
 std::string ascii_upper(std::string_view text) {
@@ -95,11 +107,7 @@ std::optional<LyricsLocation> find_lyrics_file(std::string_view title, const Loo
     const std::string playlist =
         program.substr(0, program_dot + 1) + (player.version() > kLastPlVersion ? "m3u" : "pl");
     if (!files.writable(playlist)) return std::nullopt;
-    const int entry = player.write_playlist();
-    std::FILE* file = files.open_read(playlist);
-    if (!file) return std::nullopt;
-    std::optional<std::string> song = read_playlist_entry(file, entry, kDisplayPlaylistLine);
-    std::fclose(file);
+    std::optional<std::string> song = current_song(player, files, playlist, kDisplayPlaylistLine);
     if (!song) return std::nullopt;
     std::optional<std::string> derived = with_extension(*song, settings.extension);
     if (!derived) return std::nullopt;
@@ -127,11 +135,7 @@ std::optional<std::string> playing_lyrics_path(std::string_view title, std::stri
       playlist = name;
       if (!files.writable(playlist)) return std::nullopt;
     }
-    const int entry = player.write_playlist();
-    std::FILE* file = files.open_read(playlist);
-    if (!file) return std::nullopt;
-    std::optional<std::string> song = read_playlist_entry(file, entry, kEditorPlaylistLine);
-    std::fclose(file);
+    std::optional<std::string> song = current_song(player, files, playlist, kEditorPlaylistLine);
     if (!song) return std::nullopt;
     std::optional<std::string> derived = with_extension(*song, settings.extension);
     if (!derived) return std::nullopt;

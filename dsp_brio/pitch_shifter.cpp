@@ -52,117 +52,90 @@ void PitchShifter::start(int sample_rate, const ParameterBlock& s) {
   }
   std::memset(ring_, 0, sizeof ring_);
   update(s);
-  write_ = 0;
-  b_ = b_prev_ = 0;
-  frac_ = 0;
-  fade_ = 0;
-  a_ = a_prev_ = static_cast<uint32_t>(values_.step > 0 ? values_.jump : 4094) & kRingMask;
-  hold_ = values_.hold_reload;
-  gain_a_ = 1.0f;
-  gain_b_ = 0.0f;
-  column_a_ = sin_.data();
-  column_b_ = cos_.data();
-  toggle_ = true;
+  heads_ = Heads{};
+  heads_.a = heads_.a_prev = static_cast<uint32_t>(values_.step > 0 ? values_.jump : 4094) & kRingMask;
+  heads_.hold = values_.hold_reload;
+  heads_.column_a = sin_.data();
+  heads_.column_b = cos_.data();
 }
 
 void PitchShifter::update(const ParameterBlock& s) { values_ = pitch_values(s, sample_rate_, crossfade_frames_); }
 
-PitchShifter::Heads PitchShifter::heads() const {
-  return {write_, a_, a_prev_, b_, b_prev_, frac_, hold_, fade_, toggle_, gain_a_, gain_b_};
-}
-
-// The walk runs on local copies of the state: the samples are floats like the ring, so writes
+// The walk runs on a local copy of its state: the samples are floats like the ring, so writes
 // through `left`/`right` would otherwise force every member to be reloaded on every frame.
 void PitchShifter::process(float* __restrict left, float* __restrict right, int frames) {
   const int32_t step = values_.step;
   const int32_t reload = values_.hold_reload;
   const uint32_t jump = static_cast<uint32_t>(values_.jump);
   float (*__restrict ring)[2] = ring_;
-  uint32_t write = write_, a = a_, a_prev = a_prev_, b = b_, b_prev = b_prev_, frac = frac_;
-  int32_t fade = fade_, hold = hold_;
-  bool toggle = toggle_;
-  float gain_a = gain_a_, gain_b = gain_b_;
-  const float* column_a = column_a_;
-  const float* column_b = column_b_;
+  Heads w = heads_;
 
   // Step 8 of the walk: a countdown that has run out sends the idle head back near the writer.
   auto consult_hold = [&] {
-    const int32_t taken = hold;
+    const int32_t taken = w.hold;
     // Once below zero it must never come back to zero before the next start.
-    if (hold != INT32_MIN) --hold;
+    if (w.hold != INT32_MIN) --w.hold;
     if (taken != 0) return;
-    fade = crossfade_frames_;
-    hold = reload;
-    const uint32_t landing = (write + jump) & kRingMask;
-    if (toggle) {
-      toggle = false;
-      b = landing;
-      column_a = sin_.data();
-      column_b = cos_.data();
+    w.fade = crossfade_frames_;
+    w.hold = reload;
+    const uint32_t landing = (w.write + jump) & kRingMask;
+    if (w.toggle) {
+      w.toggle = false;
+      w.b = landing;
+      w.column_a = sin_.data();
+      w.column_b = cos_.data();
     } else {
-      toggle = true;
-      a = landing;
-      column_a = cos_.data();
-      column_b = sin_.data();
+      w.toggle = true;
+      w.a = landing;
+      w.column_a = cos_.data();
+      w.column_b = sin_.data();
     }
   };
   auto advance = [&] {
-    a_prev = a;
-    a = (a + 1) & kRingMask;
-    b_prev = b;
-    b = (b + 1) & kRingMask;
+    w.a_prev = w.a;
+    w.a = (w.a + 1) & kRingMask;
+    w.b_prev = w.b;
+    w.b = (w.b + 1) & kRingMask;
   };
 
   for (int i = 0; i < frames; ++i) {
-    const float f = static_cast<float>(frac) * (1.0f / 65536.0f);
+    const float f = static_cast<float>(w.frac) * (1.0f / 65536.0f);
     const float g = 1.0f - f;
     // Both heads and both channels at once, lanes (A left, A right, B left, B right); every
     // lane does exactly the float operations of the plain formula.
-    const __m128 earlier = _mm_movelh_ps(load_frame(ring[a_prev]), load_frame(ring[b_prev]));
-    const __m128 later = _mm_movelh_ps(load_frame(ring[a]), load_frame(ring[b]));
+    const __m128 earlier = _mm_movelh_ps(load_frame(ring[w.a_prev]), load_frame(ring[w.b_prev]));
+    const __m128 later = _mm_movelh_ps(load_frame(ring[w.a]), load_frame(ring[w.b]));
     const __m128 heads = _mm_add_ps(_mm_mul_ps(earlier, _mm_set1_ps(g)), _mm_mul_ps(later, _mm_set1_ps(f)));
-    const __m128 weighted = _mm_mul_ps(heads, _mm_setr_ps(gain_a, gain_a, gain_b, gain_b));
+    const __m128 weighted = _mm_mul_ps(heads, _mm_setr_ps(w.gain_a, w.gain_a, w.gain_b, w.gain_b));
     const __m128 out = _mm_add_ps(weighted, _mm_movehl_ps(weighted, weighted));
-    ring[write][0] = left[i];
-    ring[write][1] = right[i];
-    write = (write + 1) & kRingMask;
+    ring[w.write][0] = left[i];
+    ring[w.write][1] = right[i];
+    w.write = (w.write + 1) & kRingMask;
     left[i] = _mm_cvtss_f32(out);
     right[i] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, 1));
-    if (fade > 0) {
-      --fade;
-      gain_a = column_a[fade];
-      gain_b = column_b[fade];
+    if (w.fade > 0) {
+      --w.fade;
+      w.gain_a = w.column_a[w.fade];
+      w.gain_b = w.column_b[w.fade];
     }
     if (step > 0) {
       advance();
-      frac += static_cast<uint32_t>(step);
-      if (frac & 0x10000u) {
-        frac &= 0xFFFFu;
+      w.frac += static_cast<uint32_t>(step);
+      if (w.frac & 0x10000u) {
+        w.frac &= 0xFFFFu;
         advance();
         consult_hold();
       }
     } else {
-      frac += static_cast<uint32_t>(step);
-      if (frac <= 0xFFFFu) {
+      w.frac += static_cast<uint32_t>(step);
+      if (w.frac <= 0xFFFFu) {
         advance();
       } else {
-        frac &= 0xFFFFu;
+        w.frac &= 0xFFFFu;
         consult_hold();
       }
     }
   }
 
-  write_ = write;
-  a_ = a;
-  a_prev_ = a_prev;
-  b_ = b;
-  b_prev_ = b_prev;
-  frac_ = frac;
-  fade_ = fade;
-  hold_ = hold;
-  toggle_ = toggle;
-  gain_a_ = gain_a;
-  gain_b_ = gain_b;
-  column_a_ = column_a;
-  column_b_ = column_b;
+  heads_ = w;
 }

@@ -26,11 +26,15 @@ class PitchShifter {
   // Table for rates up to 768 kHz; a nonsensical rate from the host cannot make it larger.
   static constexpr int kMaxCrossfadeFrames = 9216;
 
+  // The walk's state: where the heads stand and how far a crossfade has gone.
   struct Heads {
-    uint32_t write, a, a_prev, b, b_prev, frac;
-    int32_t hold, fade;
-    bool toggle;
-    float gain_a, gain_b;
+    uint32_t write = 0, a = 0, a_prev = 0, b = 0, b_prev = 0;
+    uint32_t frac = 0;
+    int32_t hold = 0, fade = 0;
+    bool toggle = true;
+    float gain_a = 1.0f, gain_b = 0.0f;
+    const float* column_a = nullptr;  // the column feeding gain A during a crossfade
+    const float* column_b = nullptr;
   };
 
   PitchShifter();
@@ -43,7 +47,7 @@ class PitchShifter {
 
   const PitchValues& values() const { return values_; }
   int crossfade_frames() const { return crossfade_frames_; }
-  Heads heads() const;
+  Heads heads() const { return heads_; }
 
  private:
   int sample_rate_ = 44100;
@@ -51,12 +55,5 @@ class PitchShifter {
   std::vector<float> cos_, sin_;  // the crossfade table's two columns
   PitchValues values_;
   float ring_[kRingFrames][2];
-  uint32_t write_ = 0, a_ = 0, a_prev_ = 0, b_ = 0, b_prev_ = 0;
-  uint32_t frac_ = 0;
-  int32_t fade_ = 0;
-  int32_t hold_ = 0;
-  bool toggle_ = true;
-  float gain_a_ = 1.0f, gain_b_ = 0.0f;
-  const float* column_a_ = nullptr;  // the column feeding gain A during a crossfade
-  const float* column_b_ = nullptr;
+  Heads heads_;
 };

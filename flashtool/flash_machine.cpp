@@ -442,6 +442,21 @@ bool FlashMachine::start_programming() {
   return true;
 }
 
+bool FlashMachine::stage_needed(const std::string& model_name, int stage) {
+  const ModelCheck model = model_check(modem_, messages_, trailer_.ignore_model, model_name, stage);
+  if (!model.log_line.empty()) log(model.log_line);
+  return model.needed;
+}
+
+void FlashMachine::begin_upload(FlashState upload) {
+  if (!start_programming()) {
+    next(FlashState::kEnd);
+    return;
+  }
+  env_.window.show_progress(true);
+  next(upload);
+}
+
 bool FlashMachine::start_modem_code() {
   modem_.pause(1000);
   modem_.send("ATGM\r");
@@ -482,9 +497,7 @@ void FlashMachine::step_enter_boot_stage() {
     next(FlashState::kEnd);
     return;
   }
-  const ModelCheck model = model_check(modem_, messages_, trailer_.ignore_model, trailer_.boot_model, 1);
-  if (!model.log_line.empty()) log(model.log_line);
-  if (!model.needed) {
+  if (!stage_needed(trailer_.boot_model, 1)) {
     env_.files.remove(hex_name_);
     modem_.pause(500);
     modem_.send("ATGM\r");
@@ -492,12 +505,7 @@ void FlashMachine::step_enter_boot_stage() {
     next(FlashState::kAfterBoot);
     return;
   }
-  if (!start_programming()) {
-    next(FlashState::kEnd);
-    return;
-  }
-  env_.window.show_progress(true);
-  next(FlashState::kUploadBoot);
+  begin_upload(FlashState::kUploadBoot);
 }
 
 void FlashMachine::step_enter_main_stage() {
@@ -509,19 +517,12 @@ void FlashMachine::step_enter_main_stage() {
     next(FlashState::kEnd);
     return;
   }
-  const ModelCheck model = model_check(modem_, messages_, trailer_.ignore_model, trailer_.main_model, 2);
-  if (!model.log_line.empty()) log(model.log_line);
-  if (!model.needed) {
+  if (!stage_needed(trailer_.main_model, 2)) {
     env_.files.remove(hex_name_);
     next(FlashState::kEnd);
     return;
   }
-  if (!start_programming()) {
-    next(FlashState::kEnd);
-    return;
-  }
-  env_.window.show_progress(true);
-  next(FlashState::kUploadMain);
+  begin_upload(FlashState::kUploadMain);
 }
 
 void FlashMachine::step_upload(int stage) {

@@ -188,6 +188,10 @@ class FlashMachine {
 
   bool enter_flash_mode();
   bool start_programming();
+  // The model check of stage 1 (boot) or 2 (main), logged; false when the modem does not need it.
+  bool stage_needed(const std::string& model_name, int stage);
+  // Programming mode, then the upload state; the end when the modem refuses.
+  void begin_upload(FlashState upload);
   bool start_modem_code();
   void restore_settings();
   void take_choice();

@@ -5,10 +5,17 @@
 
 namespace {
 
+// An argument that is one of two words, each making its own step.
+struct Choice {
+  const char* word;
+  ScriptOp op;
+};
+
 struct OpName {
   const char* name;
   ScriptOp op;
-  enum { none, number, text, up_down, start_stop } argument;
+  enum { none, number, text, choice } argument;
+  Choice choices[2] = {};
 };
 
 constexpr OpName kOps[] = {
@@ -17,8 +24,9 @@ constexpr OpName kOps[] = {
     {"stop", ScriptOp::stop, OpName::none},       {"fade", ScriptOp::fade, OpName::none},
     {"next", ScriptOp::next, OpName::none},       {"previous", ScriptOp::previous, OpName::none},
     {"jump", ScriptOp::jump, OpName::number},     {"advance", ScriptOp::advance, OpName::number},
-    {"volume", ScriptOp::volume_up, OpName::up_down}, {"key", ScriptOp::key, OpName::number},
-    {"version", ScriptOp::version, OpName::number}, {"vis", ScriptOp::vis_start, OpName::start_stop},
+    {"volume", ScriptOp::volume_up, OpName::choice, {{"up", ScriptOp::volume_up}, {"down", ScriptOp::volume_down}}},
+    {"key", ScriptOp::key, OpName::number},       {"version", ScriptOp::version, OpName::number},
+    {"vis", ScriptOp::vis_start, OpName::choice, {{"start", ScriptOp::vis_start}, {"stop", ScriptOp::vis_stop}}},
     {"write-playlist", ScriptOp::write_playlist, OpName::none}, {"quit", ScriptOp::quit, OpName::none},
 };
 
@@ -92,20 +100,17 @@ bool parse_play_script_line(const std::string& raw, ScriptStep& step, bool& is_s
       }
       step.text = rest;
       break;
-    case OpName::up_down:
-      if (extra || (arg != "up" && arg != "down")) {
-        error = name + " wants up or down";
+    case OpName::choice: {
+      const Choice* chosen = nullptr;
+      for (const Choice& c : op->choices)
+        if (!extra && arg == c.word) chosen = &c;
+      if (!chosen) {
+        error = name + " wants " + op->choices[0].word + " or " + op->choices[1].word;
         return false;
       }
-      step.op = arg == "up" ? ScriptOp::volume_up : ScriptOp::volume_down;
+      step.op = chosen->op;
       break;
-    case OpName::start_stop:
-      if (extra || (arg != "start" && arg != "stop")) {
-        error = name + " wants start or stop";
-        return false;
-      }
-      step.op = arg == "start" ? ScriptOp::vis_start : ScriptOp::vis_stop;
-      break;
+    }
   }
   is_step = true;
   return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/lookup_table.h"
 #include "player_api/player_messages.h"
 
 namespace {
@@ -39,59 +40,25 @@ intptr_t answer_user_request(PlayerModel& model, intptr_t wparam, intptr_t lpara
 }
 
 bool run_player_command(PlayerModel& model, int id) {
-  switch (id) {
-    case kCmdPauseToggle:
-      model.toggle_pause();
-      return true;
-    case kCmdStop:
-      model.stop();
-      return true;
-    case kCmdFadeOutStop:
-      model.fade_out_and_stop();
-      return true;
-    case kCmdVolumeUp:
-      model.volume_up();
-      return true;
-    case kCmdVolumeDown:
-      model.volume_down();
-      return true;
-    case kCmdPrevious:
-      model.previous();
-      return true;
-    case kCmdPlay:
-      model.play();
-      return true;
-    case kCmdNext:
-      model.next();
-      return true;
-    default:
-      return false;
-  }
+  using Action = void (PlayerModel::*)();
+  static constexpr std::pair<int, Action> kCommands[] = {
+      {kCmdPauseToggle, &PlayerModel::toggle_pause}, {kCmdStop, &PlayerModel::stop},
+      {kCmdFadeOutStop, &PlayerModel::fade_out_and_stop}, {kCmdVolumeUp, &PlayerModel::volume_up},
+      {kCmdVolumeDown, &PlayerModel::volume_down}, {kCmdPrevious, &PlayerModel::previous},
+      {kCmdPlay, &PlayerModel::play}, {kCmdNext, &PlayerModel::next}};
+  const Action run = value_for(kCommands, id, nullptr);
+  if (!run) return false;
+  (model.*run)();
+  return true;
 }
 
 bool run_player_key(PlayerModel& model, int virtual_key) {
-  switch (virtual_key) {
-    case 'Z':
-      return run_player_command(model, kCmdPrevious);
-    case 'X':
-      return run_player_command(model, kCmdPlay);
-    case 'C':
-      return run_player_command(model, kCmdPauseToggle);
-    case 'V':
-      return run_player_command(model, kCmdStop);
-    case 'B':
-      return run_player_command(model, kCmdNext);
-    case kVkUp:
-      return run_player_command(model, kCmdVolumeUp);
-    case kVkDown:
-      return run_player_command(model, kCmdVolumeDown);
-    case kVkLeft:
-    case kVkRight: {
-      const int64_t pos = model.position_ms();
-      if (pos >= 0) model.jump_to(virtual_key == kVkLeft ? std::max<int64_t>(0, pos - kKeySeekMs) : pos + kKeySeekMs);
-      return true;
-    }
-    default:
-      return false;
-  }
+  static constexpr std::pair<int, int> kKeys[] = {{'Z', kCmdPrevious}, {'X', kCmdPlay},      {'C', kCmdPauseToggle},
+                                                  {'V', kCmdStop},     {'B', kCmdNext},      {kVkUp, kCmdVolumeUp},
+                                                  {kVkDown, kCmdVolumeDown}};
+  if (const int command = value_for(kKeys, virtual_key, 0)) return run_player_command(model, command);
+  if (virtual_key != kVkLeft && virtual_key != kVkRight) return false;
+  const int64_t pos = model.position_ms();
+  if (pos >= 0) model.jump_to(virtual_key == kVkLeft ? std::max<int64_t>(0, pos - kKeySeekMs) : pos + kKeySeekMs);
+  return true;
 }

@@ -27,6 +27,13 @@ inline uint32_t scaled(uint32_t c, double k) {
   return pack(static_cast<int>(chan(c, 16) * k), static_cast<int>(chan(c, 8) * k), static_cast<int>(chan(c, 0) * k));
 }
 
+// True on the frames a form makes its blend ramps again: the first, and every 11th after.
+bool ramps_due(EffectFormState& fs) {
+  if (fs.countdown-- != 0) return false;
+  fs.countdown = 10;
+  return true;
+}
+
 }  // namespace
 
 // Small helpers over the current frame's geometry.
@@ -124,12 +131,11 @@ void Analyzer::effect_waves() {
   EffectFormState& fs = forms_[kEffectReflectionWaves][Wide ? 1 : 0];
   uint32_t* dim_bar = blend_.data();
   uint32_t* dim_peak = blend_.data() + 256;
-  if (fs.countdown-- == 0) {
+  if (ramps_due(fs)) {
     for (int e = 0; e < 256; ++e) {
       dim_bar[e] = scaled(tables_.bar_ramp[e], 0.6060606148179462);
       dim_peak[e] = scaled(tables_.peak_ramp[e], 0.6060606148179462);
     }
-    fs.countdown = 10;
   }
   fs.phase -= 2;
   if (fs.phase == 0) fs.phase = 14;
@@ -238,7 +244,7 @@ void Analyzer::effect_fade_shadow() {
   const Geometry& g = geo_;
   EffectFormState& fs = forms_[kEffectFadeShadow][Wide ? 1 : 0];
   uint32_t* F = blend_.data();  // six ramps of 128 entries
-  if (fs.countdown-- == 0) {
+  if (ramps_due(fs)) {
     const uint32_t bg = tables_.flash_ramp[0];
     for (int e = 0; e < 128; ++e) {
       const uint32_t bar = tables_.bar_ramp[2 * e];
@@ -249,7 +255,6 @@ void Analyzer::effect_fade_shadow() {
       F[4 * 128 + e] = mix_shift(bar, bg, 5, 3, 3);
       F[5 * 128 + e] = mix_shift(bar, bg, 3, 1, 2);
     }
-    fs.countdown = 10;
   }
   for (int i = 0; i < g.N; ++i) {
     const int x = i * g.p;
@@ -293,10 +298,7 @@ void Analyzer::effect_smoke_narrow() {
   const Geometry& g = geo_;
   EffectFormState& fs = forms_[kEffectSmoke][0];
   uint32_t* M = blend_.data();
-  if (fs.countdown-- == 0) {
-    build_smoke_ramps(M, tables_.bar_ramp, tables_.flash_ramp[0]);
-    fs.countdown = 10;
-  }
+  if (ramps_due(fs)) build_smoke_ramps(M, tables_.bar_ramp, tables_.flash_ramp[0]);
   if (--fs.drift == 0) {
     for (int i = g.N - 1; i >= 1; --i) state1_[i] = state1_[i - 1];
     state1_[0] = 0;
@@ -324,10 +326,7 @@ void Analyzer::effect_smoke_wide() {
   const Geometry& g = geo_;
   EffectFormState& fs = forms_[kEffectSmoke][1];
   uint32_t* M = blend_.data();
-  if (fs.countdown-- == 0) {
-    build_smoke_ramps(M, tables_.bar_ramp, tables_.flash_ramp[0]);
-    fs.countdown = 10;
-  }
+  if (ramps_due(fs)) build_smoke_ramps(M, tables_.bar_ramp, tables_.flash_ramp[0]);
   const int columns = std::min(g.N * g.w, kMaxRowLength);
   fs.drift = fs.drift - 1;
   if (fs.drift < g.w) {

@@ -12,50 +12,48 @@
 
 #include <utility>
 
-class PaintDC {
+// What the scoped DCs below share: the DC, which each gives back in its own way at the end.
+class ScopedDC {
  public:
-  explicit PaintDC(HWND window) : window_(window) { dc_ = BeginPaint(window, &paint_); }
-  ~PaintDC() { EndPaint(window_, &paint_); }
-  PaintDC(const PaintDC&) = delete;
-  PaintDC& operator=(const PaintDC&) = delete;
+  ScopedDC(const ScopedDC&) = delete;
+  ScopedDC& operator=(const ScopedDC&) = delete;
   operator HDC() const { return dc_; }
+  explicit operator bool() const { return dc_ != nullptr; }
+
+ protected:
+  explicit ScopedDC(HDC dc) : dc_(dc) {}
+  ~ScopedDC() = default;
+  HDC dc_;
+};
+
+class PaintDC : public ScopedDC {
+ public:
+  explicit PaintDC(HWND window) : ScopedDC(nullptr), window_(window) { dc_ = BeginPaint(window, &paint_); }
+  ~PaintDC() { EndPaint(window_, &paint_); }
   const RECT& dirty() const { return paint_.rcPaint; }
 
  private:
   HWND window_;
   PAINTSTRUCT paint_{};
-  HDC dc_ = nullptr;
 };
 
-class WindowDC {
+class WindowDC : public ScopedDC {
  public:
-  explicit WindowDC(HWND window) : window_(window), dc_(GetDC(window)) {}
+  explicit WindowDC(HWND window) : ScopedDC(GetDC(window)), window_(window) {}
   ~WindowDC() {
     if (dc_) ReleaseDC(window_, dc_);
   }
-  WindowDC(const WindowDC&) = delete;
-  WindowDC& operator=(const WindowDC&) = delete;
-  operator HDC() const { return dc_; }
-  explicit operator bool() const { return dc_ != nullptr; }
 
  private:
   HWND window_;
-  HDC dc_;
 };
 
-class MemoryDC {
+class MemoryDC : public ScopedDC {
  public:
-  explicit MemoryDC(HDC compatible_with) : dc_(CreateCompatibleDC(compatible_with)) {}
+  explicit MemoryDC(HDC compatible_with) : ScopedDC(CreateCompatibleDC(compatible_with)) {}
   ~MemoryDC() {
     if (dc_) DeleteDC(dc_);
   }
-  MemoryDC(const MemoryDC&) = delete;
-  MemoryDC& operator=(const MemoryDC&) = delete;
-  operator HDC() const { return dc_; }
-  explicit operator bool() const { return dc_ != nullptr; }
-
- private:
-  HDC dc_;
 };
 
 // Selects `object` into `dc` and puts the previous object back when it goes out of scope. A

@@ -4,6 +4,7 @@
 
 #include "briorc/control_ids.h"
 #include "briorc/remote_model.h"
+#include "briorc/tests/flag_boxes.h"
 #include "common/testing/fake_shared_memory.h"
 
 namespace {
@@ -191,14 +192,7 @@ TEST(RemoteModel, PitchSwitchNeutralisesAllThreeFieldsAndRestoresThem) {
 }
 
 TEST(RemoteModel, BoxesToggleTheirFlags) {
-  const struct {
-    int id;
-    int32_t ParameterBlock::*field;
-  } boxes[] = {{IDC_RVB_3D, &ParameterBlock::RVB3D},
-               {IDC_RVB_INV, &ParameterBlock::RVBInv},
-               {IDC_Q_DITHER, &ParameterBlock::QDither},
-               {IDC_BYPASS, &ParameterBlock::Bypass}};
-  for (const auto& b : boxes) {
+  for (const FlagBox& b : kFlagBoxes) {
     Remote r;
     r.model.command(r.view, b.id);
     EXPECT_EQ(r.block().*b.field, 1) << b.id;

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "cathedra/convolution_engine.h"
+#include "common/testing/random_samples.h"
 #include "common/testing/wav_builder.h"
 
 namespace cathedra_test {
@@ -24,12 +24,7 @@ struct Response {
 };
 
 inline Response random_response(uint16_t channels, uint32_t rate, size_t frames, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> d(-20000, 20000);
-  Response r{channels, rate, {}};
-  r.samples.resize(frames * channels);
-  for (int16_t& s : r.samples) s = static_cast<int16_t>(d(rng));
-  return r;
+  return Response{channels, rate, random_samples(frames * channels, seed, -20000, 20000)};
 }
 
 inline std::string temp_path(const std::string& name) { return testing::TempDir() + "cathedra_" + name; }
@@ -49,11 +44,7 @@ inline std::string write_response(const std::string& name, const Response& r) {
 }
 
 inline std::vector<int16_t> random_stream(size_t frames, int channels, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> d(-9000, 9000);
-  std::vector<int16_t> s(frames * channels);
-  for (int16_t& v : s) v = static_cast<int16_t>(d(rng));
-  return s;
+  return random_samples(frames * channels, seed, -9000, 9000);
 }
 
 // One channel of a response at the processing rate, as plain sample values (`sum`: left + right).

@@ -14,6 +14,12 @@ using namespace cathedra_test;
 constexpr size_t kSpectrumBlock = 2304;
 
 // Runs `samples` through the engine in blocks of `block` frames, as the player would.
+// A copy of `block` (576 frames at 44.1 kHz, no mix) after the engine has processed it.
+std::vector<int16_t> processed_block(ConvolutionEngine& engine, std::vector<int16_t> block, int channels) {
+  engine.process(block.data(), 576, channels, 44100, 0.0f, false);
+  return block;
+}
+
 void run_stream(ConvolutionEngine& engine, std::vector<int16_t>& samples, int channels, int rate, int block,
                 const ReverbSettings& s) {
   const size_t frames = samples.size() / channels;
@@ -245,8 +251,7 @@ TEST(ConvolutionEngine, UnusableFilesSoundTheErrorTone) {
     const std::vector<int16_t> tone = tone_block(576, c.channels, 44100);
     for (int block = 1; block <= 14; ++block) {
       const std::vector<int16_t> input = random_stream(576, c.channels, block);
-      std::vector<int16_t> output = input;
-      engine.process(output.data(), 576, c.channels, 44100, 0.0f, false);
+      const std::vector<int16_t> output = processed_block(engine, input, c.channels);
       const bool tone_expected = std::find(c.tone_blocks.begin(), c.tone_blocks.end(), block) != c.tone_blocks.end();
       EXPECT_EQ(output, tone_expected ? tone : input) << "block " << block;
     }
@@ -270,9 +275,7 @@ TEST(ConvolutionEngine, OversizedResponseLeavesTheEngineNotReadyWithoutTone) {
   ConvolutionEngine engine;
   engine.request(ConvolutionEngine::Request::start, s, StreamFormat{44100, 2});
   const std::vector<int16_t> input = random_stream(576, 2, 1);
-  std::vector<int16_t> output = input;
-  engine.process(output.data(), 576, 2, 44100, 0.0f, false);
-  EXPECT_EQ(output, input);
+  EXPECT_EQ(processed_block(engine, input, 2), input);
   EXPECT_FALSE(engine.ready());
   std::remove(path.c_str());
 }
@@ -329,9 +332,7 @@ TEST(ConvolutionEngine, BlockOfAnotherFormatPassesUnchanged) {
   ConvolutionEngine engine;
   engine.request(ConvolutionEngine::Request::start, s, StreamFormat{44100, 2});
   const std::vector<int16_t> input = random_stream(576, 1, 4);
-  std::vector<int16_t> output = input;
-  engine.process(output.data(), 576, 1, 44100, 0.0f, false);
-  EXPECT_EQ(output, input);
+  EXPECT_EQ(processed_block(engine, input, 1), input);
 }
 
 }  // namespace

@@ -70,12 +70,22 @@ std::vector<int16_t> play(CathedraPlugin& plugin, int blocks, unsigned seed, std
   return s;
 }
 
-TEST(CathedraPlugin, ApplyRebuildsOnlyWhenMoreThanTheMixChanged) {
+// A plug-in whose settings name an impulse at frame 0.
+struct ImpulseRig {
   MemorySettings store;
-  store.set_string(kCathedraSection, "CathFile", impulse_file(0).c_str());
   CathedraPlugin plugin;
-  plugin.init(store);
-  plugin.start(StreamFormat{44100, 2});
+  ImpulseRig() { store.set_string(kCathedraSection, "CathFile", impulse_file(0).c_str()); }
+  // Reads the settings and starts a 44.1 kHz stereo stream.
+  void start() {
+    plugin.init(store);
+    plugin.start(StreamFormat{44100, 2});
+  }
+};
+
+TEST(CathedraPlugin, ApplyRebuildsOnlyWhenMoreThanTheMixChanged) {
+  ImpulseRig rig;
+  rig.start();
+  CathedraPlugin& plugin = rig.plugin;
   play(plugin, 2, 1);
   ASSERT_TRUE(plugin.engine().ready());
   const size_t latency = plugin.engine().current()->block_frames();  // 64 frames: N = 128, L = 64
@@ -98,13 +108,11 @@ TEST(CathedraPlugin, ApplyRebuildsOnlyWhenMoreThanTheMixChanged) {
 }
 
 TEST(CathedraPlugin, ApplyActsAtTheSecondProcessingCallAndRestartsTheBlock) {
-  MemorySettings store;
-  store.set_string(kCathedraSection, "CathFile", impulse_file(0).c_str());
-  store.set_int(kCathedraSection, "CathMix", 100);
-  store.set_int(kCathedraSection, "CathGain", 0);
-  CathedraPlugin plugin;
-  plugin.init(store);
-  plugin.start(StreamFormat{44100, 2});
+  ImpulseRig rig;
+  rig.store.set_int(kCathedraSection, "CathMix", 100);
+  rig.store.set_int(kCathedraSection, "CathGain", 0);
+  rig.start();
+  CathedraPlugin& plugin = rig.plugin;
   play(plugin, 3, 1);
   plugin.apply();
   std::vector<int16_t> in;
@@ -117,9 +125,9 @@ TEST(CathedraPlugin, ApplyActsAtTheSecondProcessingCallAndRestartsTheBlock) {
 }
 
 TEST(CathedraPlugin, QuitSavesAndReleases) {
-  MemorySettings store;
-  store.set_string(kCathedraSection, "CathFile", impulse_file(0).c_str());
-  CathedraPlugin plugin;
+  ImpulseRig rig;
+  MemorySettings& store = rig.store;
+  CathedraPlugin& plugin = rig.plugin;
   plugin.init(store);
   EXPECT_TRUE(plugin.loaded());
   plugin.start(StreamFormat{44100, 2});
@@ -134,11 +142,9 @@ TEST(CathedraPlugin, QuitSavesAndReleases) {
 // The dialog thread applying while the audio thread plays: no torn settings, no crash (run
 // under the sanitizers too).
 TEST(CathedraPlugin, ApplyFromAnotherThreadWhilePlaying) {
-  MemorySettings store;
-  store.set_string(kCathedraSection, "CathFile", impulse_file(0).c_str());
-  CathedraPlugin plugin;
-  plugin.init(store);
-  plugin.start(StreamFormat{44100, 2});
+  ImpulseRig rig;
+  rig.start();
+  CathedraPlugin& plugin = rig.plugin;
   std::thread dialog([&] {
     for (int i = 0; i < 40; ++i) {
       plugin.update([i](ReverbSettings& s) {
@@ -154,7 +160,7 @@ TEST(CathedraPlugin, ApplyFromAnotherThreadWhilePlaying) {
   play(plugin, 4, 10);
   ASSERT_TRUE(plugin.engine().ready());
   EXPECT_EQ(plugin.engine().current()->key().settings.gain, 89);
-  plugin.quit(store);
+  plugin.quit(rig.store);
 }
 
 }  // namespace

@@ -89,7 +89,11 @@ std::vector<Complex> random_values(size_t n, unsigned seed) {
   return x;
 }
 
-std::vector<Complex> run(void (*transform)(Complex*, const TransformTables&), std::vector<Complex> x) {
+using TransformFn = void (*)(Complex*, const TransformTables&);
+
+// `transform(data, tables)` on a copy of `x` in an aligned buffer, with the tables for its size.
+template <class F>
+std::vector<Complex> run_on_copy(const std::vector<Complex>& x, F&& transform) {
   TransformTables tables;
   EXPECT_TRUE(tables.create(x.size()));
   ComplexBuffer buffer(x.size());
@@ -98,6 +102,8 @@ std::vector<Complex> run(void (*transform)(Complex*, const TransformTables&), st
   return std::vector<Complex>(buffer.data(), buffer.data() + x.size());
 }
 
+std::vector<Complex> run(TransformFn transform, const std::vector<Complex>& x) { return run_on_copy(x, transform); }
+
 // Every instruction set the processor offers, each asked for by name.
 std::vector<TransformKernel> kernels() {
   std::vector<TransformKernel> k{TransformKernel::sse2};
@@ -105,16 +111,13 @@ std::vector<TransformKernel> kernels() {
   return k;
 }
 
-std::vector<Complex> run_with(TransformKernel kernel, bool forward, std::vector<Complex> x) {
-  TransformTables tables;
-  EXPECT_TRUE(tables.create(x.size()));
-  ComplexBuffer buffer(x.size());
-  std::memcpy(buffer.data(), x.data(), x.size() * sizeof(Complex));
-  if (forward)
-    forward_transform(buffer.data(), tables, kernel);
-  else
-    inverse_transform(buffer.data(), tables, kernel);
-  return std::vector<Complex>(buffer.data(), buffer.data() + x.size());
+std::vector<Complex> run_with(TransformKernel kernel, bool forward, const std::vector<Complex>& x) {
+  return run_on_copy(x, [&](Complex* data, const TransformTables& tables) {
+    if (forward)
+      forward_transform(data, tables, kernel);
+    else
+      inverse_transform(data, tables, kernel);
+  });
 }
 
 void expect_bit_identical(const std::vector<Complex>& a, const std::vector<Complex>& b) {
@@ -129,33 +132,28 @@ void expect_bit_identical(const std::vector<Complex>& a, const std::vector<Compl
 // take the depth-first path more than once.
 const size_t kSizes[] = {2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768, 65536, 131072, 262144};
 
-TEST(Transform, ForwardIsBitIdenticalToTheStageByStageLoops) {
+// One direction at every size: the default transform and each instruction set against the
+// stage-by-stage loops, on values drawn with the seed n + `seed_offset`.
+void expect_like_the_loops(bool forward, unsigned seed_offset) {
   for (size_t n : kSizes) {
     SCOPED_TRACE(n);
-    const std::vector<Complex> x = random_values(n, static_cast<unsigned>(n));
+    const std::vector<Complex> x = random_values(n, static_cast<unsigned>(n) + seed_offset);
     std::vector<Complex> expected = x;
-    reference_forward(expected);
-    expect_bit_identical(run(forward_transform, x), expected);
+    if (forward)
+      reference_forward(expected);
+    else
+      reference_inverse(expected);
+    expect_bit_identical(run(forward ? TransformFn{forward_transform} : TransformFn{inverse_transform}, x), expected);
     for (TransformKernel k : kernels()) {
       SCOPED_TRACE(k == TransformKernel::avx ? "avx" : "sse2");
-      expect_bit_identical(run_with(k, true, x), expected);
+      expect_bit_identical(run_with(k, forward, x), expected);
     }
   }
 }
 
-TEST(Transform, InverseIsBitIdenticalToTheStageByStageLoops) {
-  for (size_t n : kSizes) {
-    SCOPED_TRACE(n);
-    const std::vector<Complex> x = random_values(n, static_cast<unsigned>(n) + 1);
-    std::vector<Complex> expected = x;
-    reference_inverse(expected);
-    expect_bit_identical(run(inverse_transform, x), expected);
-    for (TransformKernel k : kernels()) {
-      SCOPED_TRACE(k == TransformKernel::avx ? "avx" : "sse2");
-      expect_bit_identical(run_with(k, false, x), expected);
-    }
-  }
-}
+TEST(Transform, ForwardIsBitIdenticalToTheStageByStageLoops) { expect_like_the_loops(true, 0); }
+
+TEST(Transform, InverseIsBitIdenticalToTheStageByStageLoops) { expect_like_the_loops(false, 1); }
 
 TEST(Transform, TheWidestInstructionSetIsTheDefault) {
   EXPECT_EQ(best_transform_kernel(),

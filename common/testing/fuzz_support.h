@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <string>
+
+#include "common/testing/memory_stream.h"
 
 #define FUZZ_CHECK(condition)                                                                  \
   do {                                                                                        \
@@ -16,20 +18,10 @@
   } while (0)
 
 // The bytes as a file opened for binary reading; null for an empty input (a stream over no bytes
-// cannot be made in memory everywhere).
-class FuzzFile {
+// cannot be made in memory everywhere, and a temporary file for every run would be slow).
+class FuzzFile : public MemoryStream {
  public:
-  FuzzFile(const uint8_t* data, size_t size) : bytes_(data, data + size) {
-    if (size > 0) file_ = fmemopen(bytes_.data(), bytes_.size(), "rb");
-  }
-  ~FuzzFile() {
-    if (file_) std::fclose(file_);
-  }
-  FuzzFile(const FuzzFile&) = delete;
-  FuzzFile& operator=(const FuzzFile&) = delete;
-  std::FILE* get() const { return file_; }
-
- private:
-  std::vector<uint8_t> bytes_;
-  std::FILE* file_ = nullptr;
+  FuzzFile(const uint8_t* data, size_t size)
+      : MemoryStream(size ? std::string(reinterpret_cast<const char*>(data), size) : std::string(),
+                     /*null_when_empty=*/true) {}
 };

@@ -1,36 +1,14 @@
 #pragma once
-// Test doubles for the lyrics lookup: a scripted player and an in-memory file system, and a
-// read stream over bytes held in a string.
+// Test doubles for the lyrics lookup: a scripted player and an in-memory file system.
 #include <cstdio>
 #include <map>
 #include <set>
 #include <string>
 
 #include "common/lyrics_lookup.h"
+#include "common/testing/memory_stream.h"
 
 namespace lyricstest {
-
-// A read stream over `bytes` (which must outlive it); an empty string gives an empty stream.
-inline std::FILE* open_bytes(const std::string& bytes) {
-  if (bytes.empty()) return std::tmpfile();  // some C libraries refuse an empty memory stream
-  return fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
-}
-
-// Owns a stream over a copy of the bytes.
-class ByteStream {
- public:
-  explicit ByteStream(std::string bytes) : bytes_(std::move(bytes)), file_(open_bytes(bytes_)) {}
-  ~ByteStream() {
-    if (file_) std::fclose(file_);
-  }
-  ByteStream(const ByteStream&) = delete;
-  ByteStream& operator=(const ByteStream&) = delete;
-  std::FILE* get() const { return file_; }
-
- private:
-  std::string bytes_;
-  std::FILE* file_;
-};
 
 class FakePlayer : public LookupPlayer {
  public:

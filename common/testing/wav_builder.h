@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/testing/memory_stream.h"
+
 namespace wavtest {
 
 inline void put_le(std::vector<uint8_t>& out, uint32_t value, int bytes) {
@@ -75,33 +77,8 @@ class WavBuilder {
 
 // A 16-bit PCM file in the canonical layout.
 inline std::vector<uint8_t> wav16(uint16_t channels, uint32_t rate, const std::vector<int16_t>& samples) {
-  FmtFields f;
-  f.channels = channels;
-  f.rate = rate;
-  return WavBuilder().fmt(f).data(pcm16_bytes(samples)).bytes();
+  return WavBuilder().fmt({.channels = channels, .rate = rate}).data(pcm16_bytes(samples)).bytes();
 }
-
-// The bytes as a read-only stream; closes itself.
-class MemoryFile {
- public:
-  explicit MemoryFile(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
-    if (!bytes_.empty()) {
-      file_ = fmemopen(bytes_.data(), bytes_.size(), "rb");
-    } else {
-      file_ = std::tmpfile();  // some C libraries refuse an empty memory stream
-    }
-  }
-  ~MemoryFile() {
-    if (file_) std::fclose(file_);
-  }
-  MemoryFile(const MemoryFile&) = delete;
-  MemoryFile& operator=(const MemoryFile&) = delete;
-  std::FILE* get() const { return file_; }
-
- private:
-  std::vector<uint8_t> bytes_;
-  std::FILE* file_ = nullptr;
-};
 
 inline bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");

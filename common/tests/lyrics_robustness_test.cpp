@@ -13,7 +13,6 @@
 
 namespace {
 
-using lyricstest::ByteStream;
 
 std::vector<std::string> fixtures() {
   std::string long_line(700, 'x');
@@ -33,7 +32,7 @@ size_t kept_bytes(const std::string& s) {
 
 void check_reader(const std::string& bytes) {
   for (size_t limit : {size_t{5}, kDisplayLineLimit, kEditorLineLimit}) {
-    ByteStream s(bytes);
+    MemoryStream s(bytes);
     const std::vector<std::string> lines = read_lyrics_lines(s.get(), limit);
     ASSERT_GE(lines.size(), 1u);
     ASSERT_LE(lines.size(), bytes.size() + 1);
@@ -54,7 +53,7 @@ void check_reader(const std::string& bytes) {
 
 void check_playlist(const std::string& bytes) {
   for (int entry : {0, 1, 3, 100}) {
-    ByteStream s(bytes);
+    MemoryStream s(bytes);
     const std::optional<std::string> song = read_playlist_entry(s.get(), entry, 40);
     if (song) {
       ASSERT_LE(song->size(), 40u);

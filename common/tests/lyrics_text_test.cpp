@@ -12,11 +12,10 @@
 
 namespace {
 
-using lyricstest::ByteStream;
 using Lines = std::vector<std::string>;
 
 Lines read_lines(const std::string& bytes, size_t limit) {
-  ByteStream s(bytes);
+  MemoryStream s(bytes);
   return read_lyrics_lines(s.get(), limit);
 }
 

@@ -12,7 +12,6 @@
 namespace {
 
 using wavtest::FmtFields;
-using wavtest::MemoryFile;
 using wavtest::WavBuilder;
 
 struct Fixture {
@@ -38,7 +37,7 @@ std::vector<Fixture> fixtures() {
 
 // Where the header of a well-formed fixture ends (the data offset).
 uint32_t header_end(const Fixture& f) {
-  MemoryFile file(f.bytes);
+  MemoryStream file(f.bytes);
   WavFormat format{};
   return inspect_wav_header(file.get(), f.allow_8bit, format).data_offset;
 }
@@ -55,7 +54,7 @@ TEST(WavHeaderRobustness, EveryTruncatedPrefix) {
     for (size_t len = 0; len <= fx.bytes.size(); ++len) {
       SCOPED_TRACE(len);
       std::vector<uint8_t> prefix(fx.bytes.begin(), fx.bytes.begin() + static_cast<long>(len));
-      MemoryFile file(prefix);
+      MemoryStream file(prefix);
       WavFormat format{};
       const WavHeaderResult r = inspect_wav_header(file.get(), fx.allow_8bit, format);
       if (len >= end) {
@@ -83,7 +82,7 @@ TEST(WavHeaderRobustness, SeededByteFlips) {
       const int flips = 1 + static_cast<int>(rng() % 4);
       for (int i = 0; i < flips; ++i) bytes[rng() % bytes.size()] ^= static_cast<uint8_t>(1u << (rng() % 8));
       if (rng() % 4 == 0) bytes.resize(rng() % bytes.size());
-      MemoryFile file(bytes);
+      MemoryStream file(bytes);
       WavFormat format{};
       const WavHeaderResult r = inspect_wav_header(file.get(), (round & 1) != 0, format);
       if (r.status != WavHeaderStatus::usable) continue;

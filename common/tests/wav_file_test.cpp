@@ -11,7 +11,6 @@
 namespace {
 
 using wavtest::FmtFields;
-using wavtest::MemoryFile;
 using wavtest::WavBuilder;
 
 std::vector<uint8_t> samples_bytes(size_t n) {
@@ -21,13 +20,7 @@ std::vector<uint8_t> samples_bytes(size_t n) {
 }
 
 FmtFields fields(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, uint32_t extra = 0) {
-  FmtFields f;
-  f.tag = tag;
-  f.channels = channels;
-  f.rate = rate;
-  f.bits = bits;
-  f.extra = extra;
-  return f;
+  return {.tag = tag, .channels = channels, .rate = rate, .bits = bits, .extra = extra};
 }
 
 struct HeaderCase {
@@ -101,7 +94,7 @@ std::vector<HeaderCase> header_cases() {
 TEST(WavHeader, FixtureTable) {
   for (const HeaderCase& c : header_cases()) {
     SCOPED_TRACE(c.name);
-    MemoryFile file(c.file);
+    MemoryStream file(c.file);
     ASSERT_NE(file.get(), nullptr);
     const WavFormat before{7, 8, 9, 10};
     WavFormat format = before;
@@ -126,7 +119,7 @@ TEST(WavHeader, FixtureTable) {
 TEST(WavHeader, PlayerFormReportsOnlyUsableOrNot) {
   for (const HeaderCase& c : header_cases()) {
     SCOPED_TRACE(c.name);
-    MemoryFile file(c.file);
+    MemoryStream file(c.file);
     WavFormat format{};
     uint32_t size = 12345;
     const uint32_t offset = read_wav_header(file.get(), c.allow_8bit, format, size);
@@ -141,7 +134,7 @@ TEST(WavHeader, PlayerFormReportsOnlyUsableOrNot) {
 }
 
 TEST(WavHeader, RejectedFormatLeavesTheCallersFormatAlone) {
-  MemoryFile file(WavBuilder().fmt(fields(1, 2, 48000, 16)).data(samples_bytes(8)).bytes());
+  MemoryStream file(WavBuilder().fmt(fields(1, 2, 48000, 16)).data(samples_bytes(8)).bytes());
   WavFormat format{1, 22050, 2, 2};
   inspect_wav_header(file.get(), false, format);
   EXPECT_EQ(format.channels, 1);
@@ -154,14 +147,14 @@ TEST(WavHeader, EndlessTinyChunksAreCutOff) {
   b.fmt(fields(1, 2, 44100, 16));
   for (int i = 0; i < kWavMaxChunks; ++i) b.chunk("junk", {});
   b.data(samples_bytes(4));
-  MemoryFile file(b.bytes());
+  MemoryStream file(b.bytes());
   WavFormat format{};
   EXPECT_EQ(inspect_wav_header(file.get(), false, format).status, WavHeaderStatus::bad_value);
 }
 
 TEST(WavHeader, BytesInFileCutsTheClaimAtTheEnd) {
   const auto bytes = WavBuilder().fmt(fields(1, 2, 44100, 16)).data(samples_bytes(40), 1000000).bytes();
-  MemoryFile file(bytes);
+  MemoryStream file(bytes);
   WavFormat format{};
   uint32_t size = 0;
   const uint32_t offset = read_wav_header(file.get(), false, format, size);

@@ -9,11 +9,10 @@
 
 namespace {
 
-using lyricstest::ByteStream;
 using Rows = std::vector<std::string>;
 
 LyricsDocument document(const std::string& bytes) {
-  ByteStream s(bytes);
+  MemoryStream s(bytes);
   LyricsDocument d;
   d.load(s.get());
   return d;

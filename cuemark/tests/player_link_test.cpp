@@ -9,7 +9,6 @@
 
 namespace {
 
-using lyricstest::ByteStream;
 
 class ScriptedPlayer : public TagPlayer {
  public:
@@ -24,7 +23,7 @@ class ScriptedPlayer : public TagPlayer {
 };
 
 LyricsDocument three_rows() {
-  ByteStream s("a\r\nb\r\nc");
+  MemoryStream s("a\r\nb\r\nc");
   LyricsDocument d;
   d.load(s.get());
   return d;

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <random>
 #include <thread>
 #include <vector>
 
 #include "common/testing/fake_shared_memory.h"
+#include "common/testing/random_samples.h"
 #include "dsp_brio/block_channel.h"
 #include "dsp_brio/brio_plugin.h"
 
@@ -27,13 +27,7 @@ ParameterBlock loud_settings() {
   return b;
 }
 
-std::vector<int16_t> loud_block(size_t frames, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> sample(-32768, 32767);
-  std::vector<int16_t> s(frames * 2);
-  for (auto& v : s) v = static_cast<int16_t>(sample(rng));
-  return s;
-}
+std::vector<int16_t> loud_block(size_t frames, unsigned seed) { return random_samples(frames * 2, seed, -32768, 32767); }
 
 int32_t clip_count(FakeSharedMemorySpace& space, const char* name) {
   const unsigned char* bytes = space.find(name);

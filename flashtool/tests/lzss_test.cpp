@@ -6,6 +6,7 @@
 
 #include "flashtool/lzss.h"
 #include "hex_fixture.h"
+#include "lzss_memory.h"
 
 namespace {
 
@@ -125,19 +126,12 @@ TEST(LzssRoundTrip, VariedInputs) {
 
 TEST(LzssStream, FileBuffersGiveTheSameBytesAsMemory) {
   const std::string hex = make_intel_hex(150000, 3);  // several 32000-byte buffers both ways
-  std::vector<uint8_t> packed = lzss_encode(as_span(hex));
-  std::FILE* in = fmemopen(packed.data(), packed.size(), "rb");
-  char* out_data = nullptr;
-  size_t out_size = 0;
-  std::FILE* out = open_memstream(&out_data, &out_size);
-  const LzssStreamResult r = lzss_decode_stream(in, out);
-  std::fclose(in);
-  std::fclose(out);
-  EXPECT_TRUE(r.ok);
-  EXPECT_EQ(r.bytes_in, packed.size());
-  EXPECT_EQ(r.bytes_out, hex.size());
-  EXPECT_EQ(std::string(out_data, out_size), hex);
-  std::free(out_data);
+  const std::vector<uint8_t> packed = lzss_encode(as_span(hex));
+  const MemoryDecode d = lzss_decode_in_memory(packed);
+  EXPECT_TRUE(d.result.ok);
+  EXPECT_EQ(d.result.bytes_in, packed.size());
+  EXPECT_EQ(d.result.bytes_out, hex.size());
+  EXPECT_EQ(std::string(d.out.begin(), d.out.end()), hex);
 }
 
 }  // namespace

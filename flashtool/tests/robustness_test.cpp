@@ -9,6 +9,7 @@
 #include "flashtool/flashpack.h"
 #include "flashtool/lzss.h"
 #include "hex_fixture.h"
+#include "lzss_memory.h"
 #include "test_support.h"
 
 namespace {
@@ -43,17 +44,10 @@ void fuzz_one(const uint8_t* data, size_t size) {
   EXPECT_EQ(n, std::min(out.size(), sizeof small));
   EXPECT_TRUE(std::equal(small, small + n, out.begin()));
   if (!stream.empty()) {
-    std::FILE* f = fmemopen(const_cast<uint8_t*>(stream.data()), stream.size(), "rb");
-    char* written = nullptr;
-    size_t written_size = 0;
-    std::FILE* o = open_memstream(&written, &written_size);
-    const LzssStreamResult r = lzss_decode_stream(f, o);
-    std::fclose(f);
-    std::fclose(o);
-    EXPECT_TRUE(r.ok);
-    EXPECT_EQ(written_size, out.size());
-    EXPECT_TRUE(std::equal(out.begin(), out.end(), reinterpret_cast<uint8_t*>(written)));
-    std::free(written);
+    const MemoryDecode d = lzss_decode_in_memory(stream);
+    EXPECT_TRUE(d.result.ok);
+    EXPECT_EQ(d.out.size(), out.size());
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), d.out.begin(), d.out.end()));
   }
 }
 

@@ -28,6 +28,15 @@ struct ScheduleFixture : ::testing::Test, PartyRig {
     ASSERT_EQ(schedule.AddEntry(path), kAdded);
     if (h >= 0) schedule.set_start_time(schedule.count() - 1, static_cast<int32_t>(fx.clock.today_at(h, m, s)));
   }
+  // A player, a minute-long song timed at 20:00 with an untimed one after it, and the chain
+  // about to start at the timed one.
+  void chain_of_a_long_timed_song_and_an_untimed_one() {
+    players.add(0x10);
+    add("C:\\a.mp3", 20, 0, 0);
+    add("C:\\b.mp3");
+    players.song_ms["C:\\a.mp3"] = 60000;
+    engine.last_started = 0;
+  }
 };
 
 TEST_F(ScheduleFixture, EntryIsDueSixSecondsBeforeItsTimeOfDay) {
@@ -109,11 +118,7 @@ TEST_F(ScheduleFixture, ChainPlaysTheTimedEntryAndTheUntimedOnesAfterIt) {
 }
 
 TEST_F(ScheduleFixture, StopScheduleEndsTheChainButNotTheSong) {
-  players.add(0x10);
-  add("C:\\a.mp3", 20, 0, 0);
-  add("C:\\b.mp3");
-  players.song_ms["C:\\a.mp3"] = 60000;
-  engine.last_started = 0;
+  chain_of_a_long_timed_song_and_an_untimed_one();
   each_sleep = [&] {
     if (player().position_ms > 3000) engine.stop_chain = 1;
   };
@@ -125,11 +130,7 @@ TEST_F(ScheduleFixture, StopScheduleEndsTheChainButNotTheSong) {
 }
 
 TEST_F(ScheduleFixture, StopDuringAChainGoesOnWithTheNextUntimedEntry) {
-  players.add(0x10);
-  add("C:\\a.mp3", 20, 0, 0);
-  add("C:\\b.mp3");
-  players.song_ms["C:\\a.mp3"] = 60000;
-  engine.last_started = 0;
+  chain_of_a_long_timed_song_and_an_untimed_one();
   each_sleep = [&] {
     if (player().started.size() == 1 && player().position_ms > 3000) link.Stop();
   };

@@ -3,11 +3,10 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include "common/lookup_table.h"
 #include "soiree/win32/resource.h"
 #include "soiree/win32/scheduler_dlg.h"
 #include "win32common/about_dialog.h"
-#include "win32common/dialog_data.h"
-#include "win32common/entry_guard.h"
 
 namespace {
 
@@ -55,43 +54,18 @@ CMainDlg::~CMainDlg() = default;
 HWND CMainDlg::scheduler_window() const { return scheduler_ ? scheduler_->hwnd() : nullptr; }
 
 HWND CMainDlg::create() {
-  hwnd_ = CreateDialogParamA(app_instance(), MAKEINTRESOURCEA(IDD_MAIN), nullptr, proc, reinterpret_cast<LPARAM>(this));
+  hwnd_ = CreateDialogParamA(app_instance(), MAKEINTRESOURCEA(IDD_MAIN), nullptr, dialog_object_proc<CMainDlg>,
+                             reinterpret_cast<LPARAM>(this));
   return hwnd_;
 }
 
-INT_PTR CALLBACK CMainDlg::proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
-  return guarded_value<INT_PTR>(FALSE, [&]() -> INT_PTR {
-    CMainDlg* self = dialog_data<CMainDlg>(dialog, msg, lparam);
-    if (!self) return FALSE;
-    if (msg == WM_INITDIALOG) self->hwnd_ = dialog;
-    return self->handle(msg, wparam, lparam);
-  });
-}
-
 int CMainDlg::control_id(Ctl c) const {
-  switch (c) {
-    case Ctl::PlaySong:
-      return IDC_PLAY_MOVE;
-    case Ctl::PlaySongNoMove:
-      return IDC_PLAY_NOMOVE;
-    case Ctl::LoopList:
-      return IDC_LOOP;
-    case Ctl::Fade:
-      return IDC_FADE;
-    case Ctl::Stop:
-      return IDC_STOP;
-    case Ctl::FadeToNext:
-      return IDC_FADE_NEXT;
-    case Ctl::Next:
-      return IDC_NEXT;
-    case Ctl::Pause:
-      return IDC_PAUSE;
-    case Ctl::PartyMain:
-      return IDC_PARTY_MAIN;
-    case Ctl::PartySupport:
-      return IDC_PARTY_SUPP;
-  }
-  return 0;
+  static constexpr std::pair<Ctl, int> kControls[] = {
+      {Ctl::PlaySong, IDC_PLAY_MOVE}, {Ctl::PlaySongNoMove, IDC_PLAY_NOMOVE}, {Ctl::LoopList, IDC_LOOP},
+      {Ctl::Fade, IDC_FADE},          {Ctl::Stop, IDC_STOP},                  {Ctl::FadeToNext, IDC_FADE_NEXT},
+      {Ctl::Next, IDC_NEXT},          {Ctl::Pause, IDC_PAUSE},                {Ctl::PartyMain, IDC_PARTY_MAIN},
+      {Ctl::PartySupport, IDC_PARTY_SUPP}};
+  return value_for(kControls, c, 0);
 }
 
 void CMainDlg::enable(Ctl c, bool enabled) { EnableWindow(GetDlgItem(hwnd_, control_id(c)), enabled); }
@@ -411,15 +385,18 @@ void CMainDlg::menu_command(int id) {
 }
 
 void CMainDlg::key_command(int id) {
+  // The keys that do what a button does.
+  static constexpr std::pair<int, int> kButtonKeys[] = {
+      {ID_KEY_VOLUP, IDC_VOL_UP},         {ID_KEY_VOLDOWN, IDC_VOL_DOWN},     {ID_KEY_PARTY_MAIN, IDC_PARTY_MAIN},
+      {ID_KEY_PARTY_SUPP, IDC_PARTY_SUPP}, {ID_KEY_STOP, IDC_STOP},           {ID_KEY_PAUSE, IDC_PAUSE},
+      {ID_KEY_FADE, IDC_FADE},            {ID_KEY_FADE_NEXT, IDC_FADE_NEXT}, {ID_KEY_NEXT, IDC_NEXT}};
+  if (const int button = value_for(kButtonKeys, id, 0)) {
+    command(button, BN_CLICKED, nullptr);
+    return;
+  }
   SongList* played = &this->played();
   const bool main_or_support = selected_ < 2;
   switch (id) {
-    case ID_KEY_VOLUP:
-      link_.VolumeUp();
-      break;
-    case ID_KEY_VOLDOWN:
-      link_.VolumeDown();
-      break;
     case ID_KEY_SEL_MAIN:
       select_list(0, true);
       break;
@@ -449,27 +426,6 @@ void CMainDlg::key_command(int id) {
     case ID_KEY_MOVE_SUPP:
       select_list(1, true);
       play_in(1, true);
-      break;
-    case ID_KEY_PARTY_MAIN:
-      party_.start_party(ListId::Main);
-      break;
-    case ID_KEY_PARTY_SUPP:
-      party_.start_party(ListId::Support);
-      break;
-    case ID_KEY_STOP:
-      party_.stop_everything();
-      break;
-    case ID_KEY_PAUSE:
-      party_.pause();
-      break;
-    case ID_KEY_FADE:
-      party_.fade();
-      break;
-    case ID_KEY_FADE_NEXT:
-      party_.fade_to_next();
-      break;
-    case ID_KEY_NEXT:
-      party_.next();
       break;
     case ID_KEY_UP:
       if (main_or_support) list(selected_).up();

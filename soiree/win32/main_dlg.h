@@ -11,6 +11,7 @@
 #include "soiree/player_link.h"
 #include "soiree/scheduler.h"
 #include "soiree/std_services.h"
+#include "soiree/win32/dialog_object.h"
 #include "soiree/win32/song_list_box.h"
 #include "soiree/win32/win32_services.h"
 
@@ -46,7 +47,7 @@ class CMainDlg : public WindowSide {
   void scheduler_closed();
 
  private:
-  static INT_PTR CALLBACK proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam);
+  friend INT_PTR CALLBACK dialog_object_proc<CMainDlg>(HWND, UINT, WPARAM, LPARAM);
   INT_PTR handle(UINT msg, WPARAM wparam, LPARAM lparam);
   void init();
   void command(int id, int code, HWND control);

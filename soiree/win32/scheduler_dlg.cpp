@@ -20,7 +20,8 @@ CSchedulerDlg::~CSchedulerDlg() {
 }
 
 bool CSchedulerDlg::create() {
-  hwnd_ = CreateDialogParamA(app_instance(), MAKEINTRESOURCEA(IDD_SCHEDULER), nullptr, proc, reinterpret_cast<LPARAM>(this));
+  hwnd_ = CreateDialogParamA(app_instance(), MAKEINTRESOURCEA(IDD_SCHEDULER), nullptr,
+                             dialog_object_proc<CSchedulerDlg>, reinterpret_cast<LPARAM>(this));
   if (!hwnd_) return false;
   ShowWindow(hwnd_, SW_SHOW);
   SetForegroundWindow(hwnd_);
@@ -34,15 +35,6 @@ void CSchedulerDlg::scheduler_to_front() {
 }
 
 void CSchedulerDlg::add_tip(int id, const char* text) { add_tool_tip(tips_, hwnd_, id, text); }
-
-INT_PTR CALLBACK CSchedulerDlg::proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
-  return guarded_value<INT_PTR>(FALSE, [&]() -> INT_PTR {
-    CSchedulerDlg* self = dialog_data<CSchedulerDlg>(dialog, msg, lparam);
-    if (!self) return FALSE;
-    if (msg == WM_INITDIALOG) self->hwnd_ = dialog;
-    return self->handle(msg, wparam, lparam);
-  });
-}
 
 bool CSchedulerDlg::close(bool ask) {
   if (ask && soiree_box(hwnd_,

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "soiree/scheduler.h"
+#include "soiree/win32/dialog_object.h"
 #include "soiree/win32/song_list_box.h"
 
 class CMainDlg;
@@ -25,7 +26,7 @@ class CSchedulerDlg : public ScheduleSide {
   Asker& asker() override { return asker_; }
 
  private:
-  static INT_PTR CALLBACK proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam);
+  friend INT_PTR CALLBACK dialog_object_proc<CSchedulerDlg>(HWND, UINT, WPARAM, LPARAM);
   INT_PTR handle(UINT msg, WPARAM wparam, LPARAM lparam);
   void command(int id, int code);
   void edit_time();

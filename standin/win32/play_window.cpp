@@ -4,9 +4,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
 
 #include "audio_engine.h"
+#include "common/lookup_table.h"
 #include "dsp_host.h"
 #include "player_api/player_messages.h"
 #include "real_clock.h"
@@ -14,6 +19,7 @@
 #include "standin/play_script.h"
 #include "standin/player_ipc.h"
 #include "vis_host.h"
+#include "win32common/message_pump.h"
 #include "win32common/module_path.h"
 
 namespace {
@@ -32,6 +38,27 @@ struct Button {
 constexpr Button kButtons[] = {{kCmdPrevious, "|<"}, {kCmdPlay, "Play"}, {kCmdPauseToggle, "Pause"},
                                {kCmdStop, "Stop"},   {kCmdNext, ">|"},       {kVisButton, "Vis"},
                                {kConfigButton, "Config"}};
+
+// The script steps that are plain player commands.
+int player_command_for(ScriptOp op) {
+  static constexpr std::pair<ScriptOp, int> kStepCommands[] = {
+      {ScriptOp::play, kCmdPlay},         {ScriptOp::pause, kCmdPauseToggle},   {ScriptOp::stop, kCmdStop},
+      {ScriptOp::next, kCmdNext},         {ScriptOp::previous, kCmdPrevious},   {ScriptOp::volume_up, kCmdVolumeUp},
+      {ScriptOp::volume_down, kCmdVolumeDown}};
+  return value_for(kStepCommands, op, 0);
+}
+
+// `word` as one of the named `choices` into `out`; false (and `out` unchanged) for any other word.
+template <class T>
+bool choose(const std::string& word, std::initializer_list<std::pair<const char*, std::type_identity_t<T>>> choices,
+            T& out) {
+  for (const auto& [name, value] : choices) {
+    if (word != name) continue;
+    out = value;
+    return true;
+  }
+  return false;
+}
 
 std::string format_time(int64_t ms) {
   if (ms < 0) ms = 0;
@@ -307,22 +334,16 @@ void PlayerApp::run_step(const ScriptStep& step) {
       model_->clear_playlist();
       break;
     case ScriptOp::play:
-      run_player_command(*model_, kCmdPlay);
-      break;
     case ScriptOp::pause:
-      run_player_command(*model_, kCmdPauseToggle);
-      break;
     case ScriptOp::stop:
-      run_player_command(*model_, kCmdStop);
+    case ScriptOp::next:
+    case ScriptOp::previous:
+    case ScriptOp::volume_up:
+    case ScriptOp::volume_down:
+      run_player_command(*model_, player_command_for(step.op));
       break;
     case ScriptOp::fade:
       fade_out();
-      break;
-    case ScriptOp::next:
-      run_player_command(*model_, kCmdNext);
-      break;
-    case ScriptOp::previous:
-      run_player_command(*model_, kCmdPrevious);
       break;
     case ScriptOp::jump:
       model_->jump_to(step.value);
@@ -332,12 +353,6 @@ void PlayerApp::run_step(const ScriptStep& step) {
         manual_->advance(step.value);
       else
         event("advance ignored: the clock is not manual");
-      break;
-    case ScriptOp::volume_up:
-      run_player_command(*model_, kCmdVolumeUp);
-      break;
-    case ScriptOp::volume_down:
-      run_player_command(*model_, kCmdVolumeDown);
       break;
     case ScriptOp::key:
       PostMessageA(hwnd_, WM_KEYDOWN, static_cast<WPARAM>(step.value), 1);
@@ -380,15 +395,10 @@ void PlayerApp::fade_out() {
     fade_gain_ = 1.0f - static_cast<float>(elapsed) / kFadeMs;
     apply_gain();
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        quitting_ = true;
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        break;
-      }
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
+    int quit_code = 0;
+    if (!dispatch_waiting_messages(&quit_code)) {
+      quitting_ = true;
+      PostQuitMessage(quit_code);
     }
   }
   fading_ = false;
@@ -504,20 +514,15 @@ int parse_play_options(int argc, char** argv, int first, PlayOptions& o) {
         return 2;
       }
     } else if (a == "--clock" && has_value) {
-      const std::string c = argv[++i];
-      if (c == "auto") o.clock = ClockChoice::automatic;
-      else if (c == "device") o.clock = ClockChoice::device;
-      else if (c == "silent") o.clock = ClockChoice::silent;
-      else if (c == "manual") o.clock = ClockChoice::manual;
-      else {
+      if (!choose(argv[++i],
+                  {{"auto", ClockChoice::automatic}, {"device", ClockChoice::device},
+                   {"silent", ClockChoice::silent}, {"manual", ClockChoice::manual}},
+                  o.clock)) {
         std::fprintf(stderr, "standin: --clock wants auto, device, silent or manual\n");
         return 2;
       }
     } else if (a == "--title" && has_value) {
-      const std::string t = argv[++i];
-      if (t == "name") o.title = TitleStyle::file_name;
-      else if (t == "path") o.title = TitleStyle::full_path;
-      else {
+      if (!choose(argv[++i], {{"name", TitleStyle::file_name}, {"path", TitleStyle::full_path}}, o.title)) {
         std::fprintf(stderr, "standin: --title wants name or path\n");
         return 2;
       }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "audio_engine.h"
+#include "win32common/message_pump.h"
 #include "win32common/proc_address.h"
 
 VisHost::VisHost(AudioEngine& audio, HWND player, std::function<void(const std::string&)> log)
@@ -104,16 +105,8 @@ void VisHost::run() {
   const LONGLONG period = freq.QuadPart / kVisFramesPerSecond;
   LONGLONG due = now.QuadPart;
   bool module_quit = false;
-  while (!stop_requested_ && !module_quit) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        module_quit = true;
-        break;
-      }
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
+  while (!stop_requested_) {
+    module_quit = !dispatch_waiting_messages();
     if (module_quit || stop_requested_) break;
     QueryPerformanceCounter(&now);
     if (now.QuadPart >= due) {

@@ -23,6 +23,10 @@ AnalyzerSettings& S() { return glaze().analyzer.settings(); }
 void set_number(HWND dialog, int id, int value) { SetDlgItemInt(dialog, id, static_cast<UINT>(value), TRUE); }
 bool checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 void check(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
+// The red, green and blue of a 0xRRGGBB colour, each shown in its control by `show`.
+void show_rgb(HWND dialog, const int (&ids)[3], uint32_t rgb, void (*show)(HWND, int, int)) {
+  for (int k = 0; k < 3; ++k) show(dialog, ids[k], static_cast<int>((rgb >> (16 - 8 * k)) & 0xFF));
+}
 
 // The colour dialog's library (and the shell libraries it brings) is loaded only while the dialog
 // is open: the player's process is 32-bit and may be short of address space, and the plug-in
@@ -377,13 +381,15 @@ void style_clicked(HWND d, int id) {
   }
 }
 
-INT_PTR style_page(HWND d, UINT msg, WPARAM wp, LPARAM) {
+// A page of buttons only: filled from the settings when made, then answering clicks.
+template <void (*Fill)(HWND), void (*Clicked)(HWND, int)>
+INT_PTR button_page(HWND d, UINT msg, WPARAM wp, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG:
-      style_fill(d);
+      Fill(d);
       return TRUE;
     case WM_COMMAND:
-      if (HIWORD(wp) == BN_CLICKED) style_clicked(d, LOWORD(wp));
+      if (HIWORD(wp) == BN_CLICKED) Clicked(d, LOWORD(wp));
       return TRUE;
     default: return FALSE;
   }
@@ -422,12 +428,8 @@ void colour_draw(HWND d) {
   show_swatch(d, g_colour.right_swatch, IDC_RIGHT_SWATCH, rr);
   set_number(d, IDC_LEFT_LABEL, g_colour.left);
   set_number(d, IDC_RIGHT_LABEL, g_colour.right);
-  set_number(d, IDC_LEFT_R, (l >> 16) & 0xFF);
-  set_number(d, IDC_LEFT_G, (l >> 8) & 0xFF);
-  set_number(d, IDC_LEFT_B, l & 0xFF);
-  set_number(d, IDC_RIGHT_R, (rr >> 16) & 0xFF);
-  set_number(d, IDC_RIGHT_G, (rr >> 8) & 0xFF);
-  set_number(d, IDC_RIGHT_B, rr & 0xFF);
+  show_rgb(d, {IDC_LEFT_R, IDC_LEFT_G, IDC_LEFT_B}, l, set_number);
+  show_rgb(d, {IDC_RIGHT_R, IDC_RIGHT_G, IDC_RIGHT_B}, rr, set_number);
   show_swatch(d, g_colour.border_swatch, IDC_BORDER_SWATCH,
               static_cast<uint32_t>(S().border_colours[g_colour.border]));
   after_bitmap_change(d);
@@ -435,12 +437,8 @@ void colour_draw(HWND d) {
 
 void colour_selected_follows(HWND d) {
   const uint32_t c = g_colour.colour;
-  set_slider_position(d, IDC_RED, (c >> 16) & 0xFF);
-  set_slider_position(d, IDC_GREEN, (c >> 8) & 0xFF);
-  set_slider_position(d, IDC_BLUE, c & 0xFF);
-  set_number(d, IDC_RED_LABEL, (c >> 16) & 0xFF);
-  set_number(d, IDC_GREEN_LABEL, (c >> 8) & 0xFF);
-  set_number(d, IDC_BLUE_LABEL, c & 0xFF);
+  show_rgb(d, {IDC_RED, IDC_GREEN, IDC_BLUE}, c, set_slider_position);
+  show_rgb(d, {IDC_RED_LABEL, IDC_GREEN_LABEL, IDC_BLUE_LABEL}, c, set_number);
   show_swatch(d, g_colour.current, IDC_CURRENT, c);
   after_bitmap_change(d);
 }
@@ -576,23 +574,14 @@ void stereo_fill(HWND d) {
   check(d, IDC_REVERSE_RIGHT, S().reverse_right);
 }
 
-INT_PTR stereo_page(HWND d, UINT msg, WPARAM wp, LPARAM) {
-  switch (msg) {
-    case WM_INITDIALOG:
-      stereo_fill(d);
-      return TRUE;
-    case WM_COMMAND:
-      if (HIWORD(wp) == BN_CLICKED && (LOWORD(wp) == IDC_REVERSE_LEFT || LOWORD(wp) == IDC_REVERSE_RIGHT)) {
-        const bool l = checked(d, IDC_REVERSE_LEFT), r = checked(d, IDC_REVERSE_RIGHT);
-        on_analyzer_thread([&] {
-          S().reverse_left = l;
-          S().reverse_right = r;
-        });
-        run_geometry_update();
-      }
-      return TRUE;
-    default: return FALSE;
-  }
+void stereo_clicked(HWND d, int id) {
+  if (id != IDC_REVERSE_LEFT && id != IDC_REVERSE_RIGHT) return;
+  const bool l = checked(d, IDC_REVERSE_LEFT), r = checked(d, IDC_REVERSE_RIGHT);
+  on_analyzer_thread([&] {
+    S().reverse_left = l;
+    S().reverse_right = r;
+  });
+  run_geometry_update();
 }
 
 // ================================================================ Profiles page
@@ -792,9 +781,9 @@ void open_property_sheet(WinampVisModule* module, bool stereo) {
   };
   std::vector<PageDef> defs = {{IDD_ANALYZER, guarded_page<analyzer_page, analyzer_fill>},
                                {IDD_LEVEL, guarded_page<level_page, level_refill>},
-                               {IDD_STYLE, guarded_page<style_page, style_fill>},
+                               {IDD_STYLE, guarded_page<button_page<style_fill, style_clicked>, style_fill>},
                                {IDD_COLOUR, guarded_page<colour_page, colour_draw>}};
-  if (stereo) defs.push_back({IDD_STEREO, guarded_page<stereo_page, stereo_fill>});
+  if (stereo) defs.push_back({IDD_STEREO, guarded_page<button_page<stereo_fill, stereo_clicked>, stereo_fill>});
   defs.push_back({IDD_PROFILES_PAGE, guarded_page<profiles_page>});
   std::vector<PROPSHEETPAGEA> pages(defs.size());
   for (size_t i = 0; i < defs.size(); ++i) {

@@ -12,7 +12,6 @@
 
 namespace {
 
-using lyricstest::ByteStream;
 
 std::string id3_fixture() {
   std::string tag(128, ' ');
@@ -25,7 +24,7 @@ std::string id3_fixture() {
 }
 
 void check_id3(const std::string& bytes) {
-  ByteStream s(bytes);
+  MemoryStream s(bytes);
   const std::optional<Id3v1Tag> t = read_id3v1(s.get());
   if (!t) return;
   ASSERT_GE(bytes.size(), 128u);
@@ -39,7 +38,7 @@ void check_id3(const std::string& bytes) {
 }
 
 void check_lyrics(const std::string& bytes) {
-  ByteStream s(bytes);
+  MemoryStream s(bytes);
   LyricsContent c;
   load_lyrics_content(s.get(), c);
   ASSERT_LE(c.tags.count(), kMaxTags);

@@ -13,10 +13,9 @@
 
 namespace {
 
-using lyricstest::ByteStream;
 
 LyricsContent load(const std::string& bytes) {
-  ByteStream s(bytes);
+  MemoryStream s(bytes);
   LyricsContent content;
   load_lyrics_content(s.get(), content);
   return content;
@@ -40,7 +39,7 @@ TEST(LoadLyrics, KeepsTheFirst255TagsInFileOrder) {
   // Written in reverse so that file order differs from time order.
   std::vector<std::string> lines;
   {
-    ByteStream s(file);
+    MemoryStream s(file);
     lines = read_lyrics_lines(s.get(), kDisplayLineLimit);
   }
   lines.pop_back();
@@ -167,7 +166,7 @@ TEST(Id3Reader, LastBytesOfTheFile) {
   tag.replace(93, 4, "2001");
   tag.replace(97, 7, "Comment");
   tag[126] = 'x';  // behind a zero byte: not part of the comment
-  ByteStream s("music bytes" + tag);
+  MemoryStream s("music bytes" + tag);
   const std::optional<Id3v1Tag> t = read_id3v1(s.get());
   ASSERT_TRUE(t);
   EXPECT_EQ(t->title, "Title");
@@ -175,9 +174,9 @@ TEST(Id3Reader, LastBytesOfTheFile) {
   EXPECT_EQ(t->album, "");
   EXPECT_EQ(t->year, "2001");
   EXPECT_EQ(t->comment, "Comment");
-  ByteStream short_file(tag.substr(1));
+  MemoryStream short_file(tag.substr(1));
   EXPECT_FALSE(read_id3v1(short_file.get()));
-  ByteStream no_tag(std::string(200, 'T'));
+  MemoryStream no_tag(std::string(200, 'T'));
   EXPECT_FALSE(read_id3v1(no_tag.get()));
 }
 

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <set>
 
 #include "briorc/control_ids.h"
+#include "briorc/tests/flag_boxes.h"
 #include "dsp_brio/block_channel.h"
 #include "player_api/winamp_dsp.h"
 #include "tests/wine_support/loaded_dsp.h"
@@ -83,6 +85,14 @@ class RemoteProcess {
   HWND dialog_ = nullptr;
 };
 
+struct Readout {
+  int id;
+  const char* text;
+};
+void expect_readouts(const RemoteProcess& remote, std::initializer_list<Readout> readouts) {
+  for (const Readout& r : readouts) EXPECT_EQ(remote.text(r.id), r.text) << "readout " << r.id;
+}
+
 // The test's own view of a channel's block, opened after someone else created it.
 struct BlockView {
   Win32SharedMemory memory;
@@ -106,11 +116,11 @@ TEST(Briorc, StartsOnAFreshBlockWithTheDefaultsAndChineseCaptions) {
   EXPECT_EQ(b.RVBAmount, 12000);
   EXPECT_EQ(b.QGain, 11000);
   EXPECT_EQ(b.Speed, 16777216);
-  EXPECT_EQ(remote.text(IDC_SE_READOUT), "Normal");
-  EXPECT_EQ(remote.text(IDC_SEMITONE_READOUT), "0");
-  EXPECT_EQ(remote.text(IDC_CENT_READOUT), "0");
-  EXPECT_EQ(remote.text(IDC_WINDOW_READOUT), "30ms");
-  EXPECT_EQ(remote.text(IDC_SPEED_READOUT), "100%");
+  expect_readouts(remote, {{IDC_SE_READOUT, "Normal"},
+                           {IDC_SEMITONE_READOUT, "0"},
+                           {IDC_CENT_READOUT, "0"},
+                           {IDC_WINDOW_READOUT, "30ms"},
+                           {IDC_SPEED_READOUT, "100%"}});
   for (int id : {IDC_SE_SWITCH, IDC_PITCH_SWITCH, IDC_RVB_SWITCH, IDC_KEEP_PITCH, IDC_CHANNEL_A})
     EXPECT_TRUE(remote.checked(id)) << id;
   for (int id : {IDC_CHANNEL_B, IDC_RVB_3D, IDC_RVB_INV, IDC_Q_DITHER, IDC_BYPASS}) EXPECT_FALSE(remote.checked(id)) << id;
@@ -170,9 +180,7 @@ TEST(Briorc, ControlsWriteTheDocumentedFields) {
   EXPECT_EQ(b.Speed, 12582912);
   EXPECT_EQ(b.PSSemitones, 16);
   EXPECT_EQ(b.PSCents, 198);
-  EXPECT_EQ(remote.text(IDC_SEMITONE_READOUT), "4");
-  EXPECT_EQ(remote.text(IDC_CENT_READOUT), "98");
-  EXPECT_EQ(remote.text(IDC_SPEED_READOUT), "75%");
+  expect_readouts(remote, {{IDC_SEMITONE_READOUT, "4"}, {IDC_CENT_READOUT, "98"}, {IDC_SPEED_READOUT, "75%"}});
   EXPECT_EQ(remote.position(IDC_PS_SEMITONES), 16);
 
   remote.slide(IDC_SE_AMOUNT, 1536);
@@ -200,14 +208,7 @@ TEST(Briorc, ControlsWriteTheDocumentedFields) {
   EXPECT_EQ(b.PSSemitones, 12);
   EXPECT_EQ(b.PSCents, 100);
 
-  const struct {
-    int id;
-    int32_t ParameterBlock::*field;
-  } boxes[] = {{IDC_RVB_3D, &ParameterBlock::RVB3D},
-               {IDC_RVB_INV, &ParameterBlock::RVBInv},
-               {IDC_Q_DITHER, &ParameterBlock::QDither},
-               {IDC_BYPASS, &ParameterBlock::Bypass}};
-  for (const auto& box : boxes) {
+  for (const FlagBox& box : kFlagBoxes) {
     remote.click(box.id);
     EXPECT_EQ(b.*box.field, 1) << box.id;
     EXPECT_TRUE(remote.checked(box.id)) << box.id;

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
 #include "cathedra/tests/stream_lag.h"
 #include "cathedra/win32/resource.h"
+#include "common/testing/random_samples.h"
 #include "player_api/winamp_dsp.h"
 #include "standin/pcm_wav.h"
 #include "tests/wine_support/loaded_dsp.h"
@@ -32,13 +32,7 @@ void write_impulse(const std::string& path, size_t at, int16_t value) {
   write_wav(path, 1, s);
 }
 
-std::vector<int16_t> noise(size_t frames, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> d(-8000, 8000);
-  std::vector<int16_t> s(frames * 2);
-  for (int16_t& v : s) v = static_cast<int16_t>(d(rng));
-  return s;
-}
+std::vector<int16_t> noise(size_t frames, unsigned seed) { return random_samples(frames * 2, seed, -8000, 8000); }
 
 DWORD WINAPI config_thread(void* param) {
   auto* m = static_cast<WinampDSPModule*>(param);

@@ -92,10 +92,24 @@ HWND start_answering(BackgroundProcess& p, const ScratchDir& dir, Answers answer
   return main;
 }
 
+constexpr const char* kLoadLastLists = "Do you want to load last used lists?";
+
 // Without a player and without the last lists.
 HWND start_offline(BackgroundProcess& p, const ScratchDir& dir) {
   return start_answering(p, dir, {{"No WinAmp found. Working offline. Start WinAmp to be able to play music!", IDOK},
-                                  {"Do you want to load last used lists?", IDNO}});
+                                  {kLoadLastLists, IDNO}});
+}
+
+// With a player running: the only question is whether to load the last lists (IDYES or IDNO).
+HWND start_with_player(BackgroundProcess& p, const ScratchDir& dir, int load_last_lists) {
+  return start_answering(p, dir, {{kLoadLastLists, load_last_lists}});
+}
+
+// A list file's contents: one path a line.
+std::string list_lines(std::initializer_list<std::string> paths) {
+  std::string text;
+  for (const std::string& path : paths) text += path + "\r\n";
+  return text;
 }
 
 // The stand-in as "Winamp.exe" in `dir` on its silent clock, its calls logged to log.txt; false
@@ -112,6 +126,16 @@ bool start_player(BackgroundProcess& player, const ScratchDir& dir) {
     return false;
   }
   return true;
+}
+
+// The stand-in, then soiree loading its last lists, until `main` (its window) shows `main_entries`
+// entries in the main list.
+void start_with_last_lists(BackgroundProcess& player, BackgroundProcess& soiree, const ScratchDir& dir, HWND& main,
+                           int main_entries) {
+  ASSERT_TRUE(start_player(player, dir));
+  main = start_with_player(soiree, dir, IDYES);
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(eventually([&] { return list_count(main, IDC_ROW_MAIN) == main_entries; }));
 }
 
 void exit_soiree(BackgroundProcess& p, HWND main) {
@@ -151,18 +175,14 @@ TEST(SoireeWine, PlaysTheMainListThroughThePartyLoopAndKeepsTheLists) {
   ASSERT_TRUE(write_pcm_wav_file(a, song(12)));
   ASSERT_TRUE(write_pcm_wav_file(b, song(12)));
   ASSERT_TRUE(write_pcm_wav_file(c, song(12)));
-  ASSERT_TRUE(write_file(dir.file("last m&ain"), a + "\r\n" + b + "\r\n"));
-  ASSERT_TRUE(write_file(dir.file("last suppo&rt"), c + "\r\n"));
+  ASSERT_TRUE(write_file(dir.file("last m&ain"), list_lines({a, b})));
+  ASSERT_TRUE(write_file(dir.file("last suppo&rt"), list_lines({c})));
   write_reg("MainPos", 1);
   write_reg("SupportPos", -1);
 
-  BackgroundProcess player;
-  ASSERT_TRUE(start_player(player, dir));
-
-  BackgroundProcess soiree;
-  HWND main = start_answering(soiree, dir, {{"Do you want to load last used lists?", IDYES}});
-  ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(eventually([&] { return list_count(main, IDC_ROW_MAIN) == 2; }));
+  BackgroundProcess player, soiree;
+  HWND main = nullptr;
+  ASSERT_NO_FATAL_FAILURE(start_with_last_lists(player, soiree, dir, main, 2));
   EXPECT_TRUE(eventually([&] { return list_selection(main, IDC_ROW_MAIN) == 1; }));
   EXPECT_EQ(list_count(main, IDC_ROW_SUPPORT), 1);
   EXPECT_EQ(list_line(main, IDC_ROW_MAIN, 0), "alpha.wav (00:01)");
@@ -191,8 +211,8 @@ TEST(SoireeWine, PlaysTheMainListThroughThePartyLoopAndKeepsTheLists) {
 
   exit_soiree(soiree, main);
   EXPECT_EQ(read_file(dir.file("last m&ain")), "");
-  EXPECT_EQ(read_file(dir.file("last suppo&rt")), c + "\r\n");
-  EXPECT_EQ(read_file(dir.file("last play&ed")), b + "\r\n" + a + "\r\n");
+  EXPECT_EQ(read_file(dir.file("last suppo&rt")), list_lines({c}));
+  EXPECT_EQ(read_file(dir.file("last play&ed")), list_lines({b, a}));
   EXPECT_EQ(read_reg("MainPos", 7), -1);
   EXPECT_EQ(read_reg("SupportPos", 7), 0);
   EXPECT_EQ(read_reg("PlayedPos", 7), -1);
@@ -252,14 +272,11 @@ TEST(SoireeWine, ListLoopByKeysWithNextWrapsToTheFirstSongAndMovesNothing) {
   const std::string a = dir.file("one.wav"), b = dir.file("two.wav");
   ASSERT_TRUE(write_pcm_wav_file(a, song(600)));
   ASSERT_TRUE(write_pcm_wav_file(b, song(600)));
-  ASSERT_TRUE(write_file(dir.file("last m&ain"), a + "\r\n" + b + "\r\n"));
+  ASSERT_TRUE(write_file(dir.file("last m&ain"), list_lines({a, b})));
   write_reg("MainPos", 0);
-  BackgroundProcess player;
-  ASSERT_TRUE(start_player(player, dir));
-  BackgroundProcess soiree;
-  HWND main = start_answering(soiree, dir, {{"Do you want to load last used lists?", IDYES}});
-  ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(eventually([&] { return list_count(main, IDC_ROW_MAIN) == 2; }));
+  BackgroundProcess player, soiree;
+  HWND main = nullptr;
+  ASSERT_NO_FATAL_FAILURE(start_with_last_lists(player, soiree, dir, main, 2));
   auto plays = [&] {
     const std::string log = read_file(dir.file("log.txt"));
     int n = 0;
@@ -329,7 +346,7 @@ TEST(SoireeWine, ScheduledSongPlaysAtItsTimeAndTheUntimedOneFollows) {
   BackgroundProcess player;
   ASSERT_TRUE(start_player(player, dir));
   BackgroundProcess soiree;
-  HWND main = start_answering(soiree, dir, {{"Do you want to load last used lists?", IDNO}});
+  HWND main = start_with_player(soiree, dir, IDNO);
   ASSERT_NE(main, nullptr);
   PostMessageA(main, WM_COMMAND, ID_SCHEDULER, 0);
   HWND scheduler = wait_box(soiree.id(), "* No File Loaded *");

@@ -32,14 +32,25 @@ struct ProbeFixture : ::testing::Test {
     EXPECT_TRUE(copy_file(out_path(std::string("tools\\tests\\") + name), to)) << name;
     return to;
   }
+  // `standin render OPTIONS in.wav out.wav`, both files in the scratch folder.
+  ProcessResult render(const std::string& options) {
+    return run_process(standin() + " render " + options + " " + quote(dir.file("in.wav")) + " " +
+                       quote(dir.file("out.wav")));
+  }
+  // A short stereo clip rendered through the test plug-in `name`, its configuration entry first;
+  // the render must succeed.
+  void render_after_config(const char* name) {
+    const std::string plugin = dll(name);
+    ASSERT_TRUE(write_pcm_wav_file(dir.file("in.wav"), clip_of(2, 10)));
+    const ProcessResult r = render("--config --dsp " + quote(plugin));
+    ASSERT_EQ(r.exit_code, 0u) << r.output;
+  }
 };
 
 TEST_F(ProbeFixture, RendersBlockByBlockInThePlayersOrder) {
   const std::string probe = dll("probe_dsp.dll");
   ASSERT_TRUE(write_pcm_wav_file(dir.file("in.wav"), clip_of(2, 1300)));
-  const ProcessResult r =
-      run_process(standin() + " render --dsp " + quote(probe) + " " + quote(dir.file("in.wav")) + " " +
-                  quote(dir.file("out.wav")));
+  const ProcessResult r = render("--dsp " + quote(probe));
   ASSERT_EQ(r.exit_code, 0u) << r.output;
   const std::vector<std::string> expected = {
       "init parent=1 instance=1", "start rate=22050 channels=2",
@@ -60,8 +71,7 @@ TEST_F(ProbeFixture, ChainsPluginsAndHonoursTheBlockSize) {
   const std::string probe = dll("probe_dsp.dll");
   ASSERT_TRUE(write_pcm_wav_file(dir.file("in.wav"), clip_of(1, 100)));
   // The same plug-in twice inverts twice: the output is the input again.
-  const ProcessResult r = run_process(standin() + " render --block 64 --dsp " + quote(probe) + " --dsp " +
-                                      quote(probe) + " " + quote(dir.file("in.wav")) + " " + quote(dir.file("out.wav")));
+  const ProcessResult r = render("--block 64 --dsp " + quote(probe) + " --dsp " + quote(probe));
   ASSERT_EQ(r.exit_code, 0u) << r.output;
   PcmClip out;
   std::string error;
@@ -71,22 +81,14 @@ TEST_F(ProbeFixture, ChainsPluginsAndHonoursTheBlockSize) {
 }
 
 TEST_F(ProbeFixture, ConfigOptionRunsTheConfigurationEntry) {
-  const std::string probe = dll("probe_dsp.dll");
-  ASSERT_TRUE(write_pcm_wav_file(dir.file("in.wav"), clip_of(2, 10)));
-  const ProcessResult r = run_process(standin() + " render --config --dsp " + quote(probe) + " " +
-                                      quote(dir.file("in.wav")) + " " + quote(dir.file("out.wav")));
-  ASSERT_EQ(r.exit_code, 0u) << r.output;
+  ASSERT_NO_FATAL_FAILURE(render_after_config("probe_dsp.dll"));
   EXPECT_NE(read_file(dir.file("calls.log")).find("config"), std::string::npos);
 }
 
 // A configuration window that is slow to close (seconds, as under emulation) is waited for: the
 // plug-in quits only after its configuration entry has returned, and is not unloaded under it.
 TEST_F(ProbeFixture, WaitsForASlowConfigurationWindowBeforeQuitting) {
-  const std::string probe = dll("probe_slow_close.dll");
-  ASSERT_TRUE(write_pcm_wav_file(dir.file("in.wav"), clip_of(2, 10)));
-  const ProcessResult r = run_process(standin() + " render --config --dsp " + quote(probe) + " " +
-                                      quote(dir.file("in.wav")) + " " + quote(dir.file("out.wav")));
-  ASSERT_EQ(r.exit_code, 0u) << r.output;
+  ASSERT_NO_FATAL_FAILURE(render_after_config("probe_slow_close.dll"));
   const std::vector<std::string> calls = lines_of(read_file(dir.file("calls.log")));
   const auto ended = std::find(calls.begin(), calls.end(), "config ended");
   const auto quit = std::find(calls.begin(), calls.end(), "quit");
@@ -110,8 +112,7 @@ TEST_F(ProbeFixture, AClickThatCannotBeDeliveredFailsTheRender) {
   };
   for (const Case& c : cases) {
     DeleteFileA(dir.file("out.wav").c_str());
-    const ProcessResult r = run_process(standin() + " render " + c.options + " --dsp " + quote(probe) + " " +
-                                        quote(dir.file("in.wav")) + " " + quote(dir.file("out.wav")));
+    const ProcessResult r = render(c.options + " --dsp " + quote(probe));
     EXPECT_EQ(r.exit_code, c.exit_code) << c.options << "\n" << r.output;
     EXPECT_NE(r.output.find(c.expected), std::string::npos) << r.output;
     EXPECT_EQ(GetFileAttributesA(dir.file("out.wav").c_str()), INVALID_FILE_ATTRIBUTES) << "no output after a failure";

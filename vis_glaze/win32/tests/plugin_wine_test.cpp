@@ -16,6 +16,7 @@
 #include "player_api/winamp_vis.h"
 #include "tests/wine_support/wine_support.h"
 #include "vis_glaze/win32/tests/glaze_wine.h"
+#include "win32common/message_pump.h"
 #include "win32common/proc_address.h"
 
 using namespace glaze_test;
@@ -154,16 +155,7 @@ class Host {
     const int r = m->init(m);
     h->init_result_ = r;
     if (r == 0) {
-      for (bool quit = false; !quit;) {
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-          if (msg.message == WM_QUIT) {
-            quit = true;
-            break;
-          }
-          TranslateMessage(&msg);
-          DispatchMessageA(&msg);
-        }
-        if (quit) break;
+      while (dispatch_waiting_messages()) {
         if (h->spectrum_changed_.exchange(false)) std::memcpy(m->spectrum_data, h->pending_, sizeof h->pending_);
         m->render(m);
         ++h->frames_;

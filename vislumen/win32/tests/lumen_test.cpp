@@ -12,6 +12,7 @@
 #include "tests/wine_support/fake_player.h"
 #include "tests/wine_support/standin_player.h"
 #include "tests/wine_support/wine_support.h"
+#include "win32common/message_pump.h"
 #include "win32common/proc_address.h"
 
 namespace {
@@ -78,18 +79,8 @@ class VisHost {
     WinampVisModule* m = self->module_;
     self->init_result_ = m->init(m);
     if (self->init_result_ == 0) {
-      bool quit_asked = false;
-      while (!self->stop_ && !quit_asked) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-          if (msg.message == WM_QUIT) {
-            quit_asked = true;
-            break;
-          }
-          TranslateMessage(&msg);
-          DispatchMessageA(&msg);
-        }
-        if (quit_asked) break;
+      while (!self->stop_) {
+        if (!dispatch_waiting_messages()) break;
         m->render(m);
         ++self->renders_;
         Sleep(15);
