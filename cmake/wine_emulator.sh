@@ -7,4 +7,12 @@ shift
 export WINEPREFIX="${WINEPREFIX:-$prefix}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
-exec wine "$@"
+# The program's output goes through a file, not straight to the test runner's pipe: a Wine
+# service that the program happens to start (because an earlier one died) lives on after it, and
+# would hold that pipe open until the test's time-out.
+out=$(mktemp "${TMPDIR:-/tmp}/wine_output.XXXXXX") || exit 1
+wine "$@" >"$out" 2>&1
+status=$?
+cat "$out"
+rm -f "$out"
+exit $status

@@ -14,6 +14,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 
@@ -139,7 +140,7 @@ def main():
     env = dict(os.environ)
     env.setdefault("WINEPREFIX", a.wineprefix)
     env["WINEDEBUG"] = "-all"
-    env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+    env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winedbg.exe=d"
     if not env.get("DISPLAY"):
         print("flashtool e2e: no X display (run it through ./run test); skipped", file=sys.stderr)
         return SKIPPED
@@ -156,20 +157,28 @@ def main():
     modems = Modems(os.path.abspath(a.modemsim), work)
     env["FLASHTOOL_E2E_CONTROL"] = windows_path(modems.control)
     # No sound card here: keep the audio drivers quiet while the warning plays.
-    env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winealsa.drv,winepulse.drv="
-    program = subprocess.Popen(["wine", a.program] + a.args, env=env)
-    deadline = time.monotonic() + a.timeout
-    try:
-        while program.poll() is None:
-            modems.serve()
-            if time.monotonic() > deadline:
-                print("flashtool e2e: time-out", file=sys.stderr)
-                program.kill()
-                break
-            time.sleep(0.02)
-    finally:
-        modems.stop()
-    return program.wait()
+    env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winedbg.exe=d;winealsa.drv,winepulse.drv="
+    # The program's output goes through a file: a Wine service it happens to start would
+    # otherwise hold the test runner's pipe open after the program ended.
+    with tempfile.TemporaryFile() as output:
+        program = subprocess.Popen(["wine", a.program] + a.args, env=env, stdout=output, stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + a.timeout
+        try:
+            while program.poll() is None:
+                modems.serve()
+                if time.monotonic() > deadline:
+                    print("flashtool e2e: time-out", file=sys.stderr)
+                    program.kill()
+                    break
+                time.sleep(0.02)
+        finally:
+            modems.stop()
+        status = program.wait()
+        output.seek(0)
+        sys.stdout.flush()
+        sys.stdout.buffer.write(output.read())
+        sys.stdout.flush()
+    return status
 
 
 if __name__ == "__main__":
