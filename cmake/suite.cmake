@@ -108,7 +108,7 @@ function(suite_wine_test name)
     return()
   endif()
   suite_gtest_program(${name} "gtest;gtest_main" ${ARGN})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "SUITE_OUT=${SUITE_OUT};SUITE_BUILD=${CMAKE_BINARY_DIR}" TIMEOUT 600)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "SUITE_OUT=${SUITE_OUT};SUITE_BUILD=${CMAKE_BINARY_DIR}" TIMEOUT 300)
 endfunction()
 
 # A Wine test of a DSP plug-in (PLUGIN, built first) that loads it through the stand-in's DSP
