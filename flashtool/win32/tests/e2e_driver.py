@@ -157,7 +157,7 @@ def main():
     modems = Modems(os.path.abspath(a.modemsim), work)
     env["FLASHTOOL_E2E_CONTROL"] = windows_path(modems.control)
     # No sound card here: keep the audio drivers quiet while the warning plays.
-    env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winedbg.exe=d;winealsa.drv,winepulse.drv="
+    env["WINEDLLOVERRIDES"] += ";winealsa.drv,winepulse.drv="
     # The program's output goes through a file: a Wine service it happens to start would
     # otherwise hold the test runner's pipe open after the program ended.
     with tempfile.TemporaryFile() as output:
