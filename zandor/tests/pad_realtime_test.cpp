@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #include "pad_rig.h"
 
@@ -102,6 +103,48 @@ TEST(PadRealtime, ABlockLargerThanAnnouncedAllocatesNothingAndSoundsTheSame) {
       EXPECT_EQ(a, b);
     }
   }
+}
+
+// Starts of the pad's repeats in one channel: a sound frame after silence. (A repeat already
+// sounding at the block's first frame started in the call before.)
+std::vector<int> onsets(const std::vector<int16_t>& mono) {
+  std::vector<int> at;
+  for (size_t i = 1; i < mono.size(); ++i)
+    if (mono[i] != 0 && mono[i - 1] == 0) at.push_back(static_cast<int>(i));
+  return at;
+}
+
+// The dialog may move the Delay slider while the player is inside a processing call; every repeat
+// of that call is still spaced by one and the same delay. (Ping-pong repeats, whose turns back
+// forward take the delay anew within the call.)
+TEST(PadRealtime, OneCallRepeatsWithOneDelayWhileTheSliderMoves) {
+  Rig rig;
+  rig.put(1, wav16(1, 44100, ramp(200)));
+  rig.settings.multiple = 1;
+  rig.settings.pingpong = 1;
+  rig.settings.delay = 8000;  // about 40 ms, 1755 frames
+  rig.settings.falloff = 100;
+  rig.settings.mix_volume = 100;
+  rig.block = 44100;  // some ten repeats per call
+  rig.init();
+  rig.engine.trigger_slot(1, true);
+
+  std::atomic<bool> moving{true};
+  std::thread slider([&] {
+    for (int k = 0; moving.load(); ++k) rig.engine.set(PadParam::delay, k % 2 ? 9000 : 8000);
+  });
+  int mixed_calls = 0;
+  for (int call = 0; call < 40; ++call) {
+    const std::vector<int> at = onsets(padtest::channel(rig.run(44100, 1), 1, 0));
+    for (size_t i = 2; i < at.size(); ++i)
+      if (at[i] - at[i - 1] != at[1] - at[0]) {
+        ++mixed_calls;
+        break;
+      }
+  }
+  moving = false;
+  slider.join();
+  EXPECT_EQ(mixed_calls, 0) << "calls whose repeats were spaced by more than one delay";
 }
 
 }  // namespace
