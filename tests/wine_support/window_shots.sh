@@ -8,13 +8,20 @@
 # switches it on switches it off again in its EXIT trap.
 # (Wine's virtual desktop would draw them too, but under qemu its desktop process dies as it starts
 # and the program's window creation fails with X BadWindow.)
-
+#
+# Wine draws captions in Tahoma, which the prefix lacks (under qemu, Wine breaks with its own faces
+# in the prefix), so they came out in a fixed-pitch fallback. While frames are on, Tahoma stands for
+# Liberation Sans, which is close to it. Only then: with that face in place for good, vislumen under
+# a Traditional Chinese system dies in Wine under qemu with an illegal instruction.
+FONT_SUBSTITUTES='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
 wine_frames() { # on|off
   if [ "$1" = on ]; then
     wine_frames_on=1
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f </dev/null >/dev/null 2>&1
+    wine reg add "$FONT_SUBSTITUTES" /v Tahoma /d 'Liberation Sans' /f </dev/null >/dev/null 2>&1
   else
     wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Decorated /f </dev/null >/dev/null 2>&1 || true
+    wine reg delete "$FONT_SUBSTITUTES" /v Tahoma /f </dev/null >/dev/null 2>&1 || true
     wine_frames_on=""
   fi
 }
