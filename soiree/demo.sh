@@ -14,6 +14,4 @@ trap restore EXIT
 # The driver lives in the build tree; it finds standin.exe and soiree.exe through SUITE_OUT.
 SUITE_OUT="$WIN/out" wine "$WIN/out/tools/tests/soiree_demo.exe" "Z:${out//\//\\}"
 convert "$out/soiree_main.bmp" "$DIST/demo/soiree_main.png"
-mkdir -p "$ROOT/docs"
-cp "$DIST/demo/soiree_main.png" "$ROOT/docs/soiree_main.png"
 echo "soiree: $DIST/demo/soiree_main.png"

@@ -7,7 +7,7 @@
 #   demo_player NAME ARGS  starts `standin play ARGS` as $work/Winamp.exe (its log in $work/log.txt)
 #                          and waits until the first song plays; NAME names the step in messages
 #   demo_shot W H X Y FILE [trim]
-#                          saves that part of the display to dist/demo/FILE and a copy to docs/;
+#                          saves that part of the display to dist/demo/FILE;
 #                          "trim" cuts the black of the empty display around a window
 source "$ROOT/tests/wine_support/demo_step.sh"
 
@@ -38,7 +38,5 @@ demo_shot() {
   else
     import -window root -crop "$1x$2+$3+$4" +repage "demo/$5"
   fi
-  mkdir -p "$ROOT/docs"
-  cp "demo/$5" "$ROOT/docs/$5"
   echo "screenshot: demo/$5"
 }
