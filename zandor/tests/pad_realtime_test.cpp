@@ -135,7 +135,7 @@ TEST(PadRealtime, OneCallRepeatsWithOneDelayWhileTheSliderMoves) {
   });
   int mixed_calls = 0;
   for (int call = 0; call < 40; ++call) {
-    const std::vector<int> at = onsets(padtest::channel(rig.run(44100, 1), 1, 0));
+    const std::vector<int> at = onsets(rig.run(44100, 1));
     for (size_t i = 2; i < at.size(); ++i)
       if (at[i] - at[i - 1] != at[1] - at[0]) {
         ++mixed_calls;
