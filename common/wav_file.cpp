@@ -24,28 +24,48 @@ WavHeaderStatus status_of_short(Read r, bool clean_end_allowed) {
   return r == Read::nothing && clean_end_allowed ? WavHeaderStatus::end_of_file : WavHeaderStatus::truncated;
 }
 
-// The accepted "fmt " body, or false when the values are outside what the players handle.
-bool accept_format(const uint8_t* body, bool allow_8bit, WavFormat& out) {
-  const uint16_t tag = read_u16le(body);
-  const uint16_t channels = read_u16le(body + 2);
-  const uint32_t rate = read_u32le(body + 4);
-  const uint16_t block_align = read_u16le(body + 12);
-  const uint16_t bits = read_u16le(body + 14);
-  if (tag != 1) return false;
-  if (channels != 1 && channels != 2) return false;
-  if (rate != 22050 && rate != 44100) return false;
-  if (bits != 16 && !(bits == 8 && allow_8bit)) return false;
-  if (block_align == 0) return false;
-  out.channels = channels;
-  out.sample_rate = rate;
-  out.block_align = block_align;
-  out.sample_bytes = static_cast<uint16_t>(bits / 8);
+// The players' rule: integer PCM, mono or stereo, 22050 or 44100 Hz, 16 bits (or 8 when allowed).
+bool accept_format(const WavFmtChunk& c, bool allow_8bit, WavFormat& out) {
+  if (!c.complete) return false;
+  if (c.tag != 1) return false;
+  if (c.channels != 1 && c.channels != 2) return false;
+  if (c.sample_rate != 22050 && c.sample_rate != 44100) return false;
+  if (c.bits != 16 && !(c.bits == 8 && allow_8bit)) return false;
+  if (c.block_align == 0) return false;
+  out.channels = c.channels;
+  out.sample_rate = c.sample_rate;
+  out.block_align = c.block_align;
+  out.sample_bytes = static_cast<uint16_t>(c.bits / 8);
   return true;
+}
+
+// The subformat GUIDs of the audio formats: the format tag in the first two bytes, then these.
+constexpr uint8_t kAudioSubformatTail[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+
+WavFmtChunk decode_fmt(std::FILE* file, uint32_t size) {
+  WavFmtChunk c;
+  c.size = size;
+  uint8_t body[40];
+  const size_t want = size >= 40 ? 40 : 16;
+  const size_t got = std::fread(body, 1, want, file);
+  if (got < 16) {
+    c.complete = false;
+    return c;
+  }
+  c.tag = read_u16le(body);
+  c.channels = read_u16le(body + 2);
+  c.sample_rate = read_u32le(body + 4);
+  c.block_align = read_u16le(body + 12);
+  c.bits = read_u16le(body + 14);
+  if (c.tag == 0xFFFE && got == 40 && std::memcmp(body + 26, kAudioSubformatTail, sizeof kAudioSubformatTail) == 0)
+    c.subformat = read_u16le(body + 24);
+  return c;
 }
 
 }  // namespace
 
-WavHeaderResult inspect_wav_header(std::FILE* file, bool allow_8bit, WavFormat& format) {
+WavHeaderResult walk_wav_chunks(std::FILE* file, bool pad_odd_chunks,
+                                const std::function<bool(const WavFmtChunk&)>& accept) {
   const long start = std::ftell(file);
   if (start < 0) return fail(WavHeaderStatus::bad_value);
   uint64_t position = static_cast<uint64_t>(start);
@@ -65,7 +85,7 @@ WavHeaderResult inspect_wav_header(std::FILE* file, bool allow_8bit, WavFormat& 
     if (Read r = read_exact(file, head + 4, 4); r != Read::complete) return fail(WavHeaderStatus::truncated);
     position += 8;
     const uint32_t size = read_u32le(head + 4);
-    const uint64_t next = position + size;  // no pad byte after odd sizes
+    const uint64_t next = position + size + (pad_odd_chunks ? (size & 1) : 0);
 
     if (is_id(head, "data")) {
       if (!have_format) return fail(WavHeaderStatus::bad_value);
@@ -73,9 +93,8 @@ WavHeaderResult inspect_wav_header(std::FILE* file, bool allow_8bit, WavFormat& 
       return WavHeaderResult{WavHeaderStatus::usable, static_cast<uint32_t>(position), size};
     }
     if (is_id(head, "fmt ")) {
-      uint8_t body[16];
-      if (read_exact(file, body, sizeof body) != Read::complete) return fail(WavHeaderStatus::truncated);
-      if (!accept_format(body, allow_8bit, format)) return fail(WavHeaderStatus::bad_value);
+      const WavFmtChunk chunk = decode_fmt(file, size);
+      if (!accept(chunk)) return fail(chunk.complete ? WavHeaderStatus::bad_value : WavHeaderStatus::truncated);
       have_format = true;
     }
     // A chunk that claims to reach beyond what a stream offset can address cannot be followed;
@@ -85,6 +104,11 @@ WavHeaderResult inspect_wav_header(std::FILE* file, bool allow_8bit, WavFormat& 
     position = next;
   }
   return fail(WavHeaderStatus::bad_value);
+}
+
+WavHeaderResult inspect_wav_header(std::FILE* file, bool allow_8bit, WavFormat& format) {
+  return walk_wav_chunks(file, false,
+                         [&](const WavFmtChunk& chunk) { return accept_format(chunk, allow_8bit, format); });
 }
 
 uint32_t read_wav_header(std::FILE* file, bool allow_8bit, WavFormat& format, uint32_t& data_size) {

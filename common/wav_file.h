@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include "common/wav_header.h"
 
@@ -47,6 +48,29 @@ struct WavHeaderResult {
 // The chunk walk stops after this many chunks before "data", so a file built of endless tiny
 // chunks cannot keep an audio thread busy.
 constexpr int kWavMaxChunks = 1024;
+
+// What a "fmt " chunk says, for a reader to judge: the 16 bytes every such chunk starts with and,
+// for the extensible form (tag 0xFFFE, at least 40 bytes), the format its subformat names.
+struct WavFmtChunk {
+  uint32_t size = 0;         // the chunk's size field
+  uint16_t tag = 0;          // 1 integer PCM, 3 float, 0xFFFE extensible, others compressed
+  uint16_t channels = 0;
+  uint32_t sample_rate = 0;
+  uint16_t block_align = 0;
+  uint16_t bits = 0;         // bits per stored sample
+  uint16_t subformat = 0;    // extensible only: 1 PCM, 3 float, ... (from the subformat's first two
+                             // bytes when the rest is the standard audio subformat); 0 = none or unknown
+  bool complete = true;      // false: the file ended inside the chunk's first 16 bytes
+};
+
+// Walks the chunks of a RIFF WAVE file from the stream's current position up to "data", handing
+// every "fmt " chunk to `accept` (false ends the walk: bad_value). `pad_odd_chunks`: whether a chunk
+// of odd size is followed by a pad byte, as RIFF writers do (the plug-ins' readers do not expect
+// it). A chunk that claims to reach past what a stream offset can address ends the walk as the end
+// of the file would, so a hostile size can never send a seek backwards. On success the stream is
+// positioned at the first sample.
+WavHeaderResult walk_wav_chunks(std::FILE* file, bool pad_odd_chunks,
+                                const std::function<bool(const WavFmtChunk&)>& accept);
 
 // Reads the header from the stream's current position (normally the start). Accepts integer PCM
 // with 1 or 2 channels at 22050 or 44100 Hz and 16 bits, or 8 bits when `allow_8bit` is set, and

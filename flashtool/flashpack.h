@@ -46,9 +46,19 @@ bool build_payload(std::span<const uint8_t> sound, std::span<const uint8_t> boot
 // An 8-bit mono PCM RIFF/WAVE file of exactly 27958 bytes: a falling two-tone warning beep.
 std::vector<uint8_t> make_warning_sound();
 
-// The whole tool: reads the inputs, writes `out_path`. Returns 0 on success, else prints the
-// reason to `err` and returns 1.
-int run_flashpack(const PackOptions& options, std::FILE* err);
+// Whether `image` is an Intel HEX file as flashtool sends it to the modem: records ":" + hex
+// pairs (count, address, type 00..05, data, checksum) with a matching count and checksum, each
+// line ended by CR LF, the end-of-file record last. False with the line and the fault in `error`.
+bool check_intel_hex(std::span<const uint8_t> image, std::string& error);
 
-// main(): parse, run, usage on bad arguments.
+// Whether `program` already ends with a payload that flashtool would read (a trailer whose
+// lengths fit, the sound and each archive where it says). `error` then describes it.
+bool carries_payload(std::span<const uint8_t> program, std::string& error);
+
+// The whole tool: reads and checks the inputs, writes `out_path` and says on `out` what it packed.
+// Returns 0 on success, else prints one line with the reason to `err` and returns 1.
+int run_flashpack(const PackOptions& options, std::FILE* out, std::FILE* err);
+
+// main(): parse, run, usage on bad arguments; with no arguments or --help the usage and the
+// trailer's fields with their ranges.
 int flashpack_main(int argc, const char* const* argv);

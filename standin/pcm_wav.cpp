@@ -1,6 +1,7 @@
 #include "pcm_wav.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -11,70 +12,95 @@ namespace {
 
 constexpr uint32_t kMaxDataBytes = 1u << 30;  // a clip the stand-in holds in memory
 
-
-bool fail(std::string& error, const char* text) {
+bool fail(std::string& error, const std::string& text) {
   error = text;
   return false;
+}
+
+// What a format is, in a user's words: "24-bit PCM", "32-bit float", "format tag 0x0055".
+std::string describe(const WavFmtChunk& c) {
+  const uint16_t tag = c.tag == 0xFFFE ? c.subformat : c.tag;
+  if (tag == 1) return std::to_string(c.bits) + "-bit PCM";
+  if (tag == 3) return std::to_string(c.bits) + "-bit float";
+  char text[64];
+  if (c.tag == 0xFFFE)
+    std::snprintf(text, sizeof text, "extensible format with an unknown subformat");
+  else
+    std::snprintf(text, sizeof text, "format tag 0x%04X (compressed or unknown)", c.tag);
+  return text;
+}
+
+// The stand-in's rule: 16-bit integer PCM, mono or stereo, any sensible rate.
+bool accept(const WavFmtChunk& c, PcmClip& clip, std::string& error) {
+  if (!c.complete || c.size < 16) return fail(error, "fmt chunk too short");
+  const bool pcm = c.tag == 1 || (c.tag == 0xFFFE && c.subformat == 1);
+  if (!pcm || c.bits != 16) return fail(error, describe(c) + ": only 16-bit PCM is played");
+  if (c.channels != 1 && c.channels != 2)
+    return fail(error, "16-bit PCM with " + std::to_string(c.channels) + " channels: only mono or stereo is played");
+  if (c.sample_rate == 0 || c.sample_rate > 1000000) return fail(error, "unsupported sample rate " + std::to_string(c.sample_rate));
+  clip.channels = c.channels;
+  clip.sample_rate = static_cast<int>(c.sample_rate);
+  return true;
+}
+
+// Walks the header to the first sample; the bytes of whole frames present in `present`.
+bool read_header(std::FILE* f, PcmClip& clip, uint32_t& present, std::string& error) {
+  error.clear();
+  const WavHeaderResult r = walk_wav_chunks(f, true, [&](const WavFmtChunk& c) { return accept(c, clip, error); });
+  if (!error.empty()) return false;
+  switch (r.status) {
+    case WavHeaderStatus::usable: break;
+    case WavHeaderStatus::end_of_file: return fail(error, "no data chunk");
+    case WavHeaderStatus::truncated: return fail(error, "the file ends inside its header");
+    case WavHeaderStatus::bad_value: return fail(error, "not a WAV file: no RIFF/WAVE header, or no fmt chunk before the data");
+  }
+  if (r.data_size > kMaxDataBytes) return fail(error, "data chunk too large");
+  // The size field is only a claim: hold no more than the file really has.
+  const uint32_t in_file = wav_bytes_in_file(f, r.data_offset, r.data_size);
+  const uint32_t frame_bytes = 2u * static_cast<uint32_t>(clip.channels);
+  present = in_file / frame_bytes * frame_bytes;
+  clip.missing_bytes = r.data_size - in_file;
+  return true;
 }
 
 }  // namespace
 
 bool read_pcm_wav(std::FILE* f, PcmClip& clip, std::string& error) {
-  uint8_t head[12];
-  if (std::fread(head, 1, 12, f) != 12) return fail(error, "not a WAV file: shorter than a RIFF header");
-  if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
-    return fail(error, "not a WAV file: no RIFF/WAVE header");
-  bool have_fmt = false;
-  for (;;) {
-    uint8_t chunk[8];
-    if (std::fread(chunk, 1, 8, f) != 8) return fail(error, have_fmt ? "no data chunk" : "no fmt chunk");
-    const uint32_t size = read_u32le(chunk + 4);
-    if (std::memcmp(chunk, "fmt ", 4) == 0) {
-      if (size < 16) return fail(error, "fmt chunk too short");
-      uint8_t fmt[16];
-      if (std::fread(fmt, 1, 16, f) != 16) return fail(error, "truncated fmt chunk");
-      const uint16_t tag = read_u16le(fmt), channels = read_u16le(fmt + 2), bits = read_u16le(fmt + 14);
-      const uint32_t rate = read_u32le(fmt + 4);
-      if (tag != 1) return fail(error, "unsupported format: only PCM (format tag 1) is read");
-      if (bits != 16) return fail(error, "unsupported format: only 16-bit samples are read");
-      if (channels != 1 && channels != 2) return fail(error, "unsupported format: only mono or stereo is read");
-      if (rate == 0 || rate > 1000000) return fail(error, "unsupported sample rate");
-      clip.channels = channels;
-      clip.sample_rate = static_cast<int>(rate);
-      have_fmt = true;
-      const uint64_t rest = static_cast<uint64_t>(size) - 16 + (size & 1);
-      if (rest && std::fseek(f, static_cast<long>(rest), SEEK_CUR) != 0) return fail(error, "truncated fmt chunk");
-    } else if (std::memcmp(chunk, "data", 4) == 0) {
-      if (!have_fmt) return fail(error, "data chunk before fmt chunk");
-      if (size > kMaxDataBytes) return fail(error, "data chunk too large");
-      const size_t frame_bytes = 2u * clip.channels;
-      // The size field is only a claim: hold no more than the file really has.
-      const long here = std::ftell(f);
-      if (here < 0) return fail(error, "cannot find the data chunk's position");
-      const uint32_t present = wav_bytes_in_file(f, static_cast<uint32_t>(here), size);
-      // Decoded through a small buffer straight into the clip: a second whole-clip copy would
-      // double the peak, and a 32-bit process may have little address space to spare.
-      try {
-        clip.samples.resize(present / frame_bytes * clip.channels);
-      } catch (const std::bad_alloc&) {
-        return fail(error, "not enough memory to hold the clip");
-      }
-      size_t filled = 0;
-      uint8_t buffer[16 * 1024];
-      while (filled < clip.samples.size()) {
-        const size_t want = std::min(sizeof buffer, 2 * (clip.samples.size() - filled));
-        const size_t got = std::fread(buffer, 1, want, f);
-        for (size_t i = 0; i + 1 < got; i += 2) clip.samples[filled++] = static_cast<int16_t>(read_u16le(buffer + i));
-        if (got < want) break;
-      }
-      clip.samples.resize(filled / clip.channels * clip.channels);  // a file cut short keeps its whole frames
-      return true;
-    } else {
-      const uint64_t skip = static_cast<uint64_t>(size) + (size & 1);
-      if (skip > 0x7fffffff || std::fseek(f, static_cast<long>(skip), SEEK_CUR) != 0)
-        return fail(error, "truncated chunk");
-    }
+  uint32_t present = 0;
+  if (!read_header(f, clip, present, error)) return false;
+  // Decoded through a small buffer straight into the clip: a second whole-clip copy would double
+  // the peak, and a 32-bit process may have little address space to spare.
+  try {
+    clip.samples.resize(present / 2);
+  } catch (const std::bad_alloc&) {
+    return fail(error, "not enough memory to hold the clip");
   }
+  size_t filled = 0;
+  uint8_t buffer[16 * 1024];
+  while (filled < clip.samples.size()) {
+    const size_t want = std::min(sizeof buffer, 2 * (clip.samples.size() - filled));
+    const size_t got = std::fread(buffer, 1, want, f);
+    for (size_t i = 0; i + 1 < got; i += 2) clip.samples[filled++] = static_cast<int16_t>(read_u16le(buffer + i));
+    if (got < want) break;
+  }
+  clip.samples.resize(filled / clip.channels * clip.channels);  // a read cut short keeps its whole frames
+  return true;
+}
+
+bool probe_pcm_wav_file(const std::string& path, PcmClip& clip, size_t& frames, std::string& error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return fail(error, "cannot open file");
+  uint32_t present = 0;
+  const bool ok = read_header(f, clip, present, error);
+  std::fclose(f);
+  frames = ok ? present / (2u * static_cast<uint32_t>(clip.channels)) : 0;
+  return ok;
+}
+
+std::string shortfall_note(const PcmClip& clip) {
+  if (clip.missing_bytes == 0) return {};
+  return "the file is cut short: its data chunk lacks " + std::to_string(clip.missing_bytes) + " bytes; the " +
+         std::to_string(clip.frames()) + " frames that are there are used";
 }
 
 bool read_pcm_wav_file(const std::string& path, PcmClip& clip, std::string& error) {

@@ -47,6 +47,9 @@ void __cdecl bridge_config(WinampDSPModule2* m) {
   BridgedModule* b = bridged(m);
   if (!b || !b->inner->config) return;
   b->inner->parent = m->parent;
+  // A player may offer configuration before init; the dialog's resources live in the plug-in's
+  // library, and not every plug-in falls back to its own handle when the field is empty.
+  b->inner->instance = b->library;
   b->inner->config(b->inner);
 }
 
@@ -100,10 +103,31 @@ std::string bounded_text(const char* text) {
   return std::string(text, strnlen(text, dsp_bridge::kMaxDescriptionChars));
 }
 
+// Loads a neighbour with the system's error boxes off: a corrupt or foreign file beside the bridge
+// must not stop the player with a box that waits for a click. The thread's own mode where the
+// system has one (from Windows 7 on), else the process's, each put back at once.
+HMODULE load_quietly(const std::wstring& path) {
+  using SetThreadErrorModeFn = BOOL(WINAPI*)(DWORD, DWORD*);
+  constexpr DWORD kQuiet = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX;
+  static const auto set_thread_mode =
+      proc_address<SetThreadErrorModeFn>(GetModuleHandleW(L"kernel32.dll"), "SetThreadErrorMode");
+  DWORD old_thread_mode = 0;
+  if (set_thread_mode && set_thread_mode(kQuiet, &old_thread_mode)) {
+    HMODULE library = LoadLibraryW(path.c_str());
+    set_thread_mode(old_thread_mode, nullptr);
+    return library;
+  }
+  const UINT old_mode = SetErrorMode(kQuiet);
+  SetErrorMode(old_mode | kQuiet);
+  HMODULE library = LoadLibraryW(path.c_str());
+  SetErrorMode(old_mode);
+  return library;
+}
+
 // Loads one file as a first-interface plug-in and takes its modules; false (library released)
 // when it is none, or offers no module.
 bool take_plugin(const std::wstring& path) {
-  HMODULE library = LoadLibraryW(path.c_str());
+  HMODULE library = load_quietly(path);
   if (!library) return false;
   if (library == this_module()) {  // another name for the bridge itself
     FreeLibrary(library);

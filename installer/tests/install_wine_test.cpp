@@ -80,6 +80,7 @@ const Placed kAlways[] = {
     {"Plugins\\dsp_brio.dll", "Plugins\\dsp_brio.dll"},       {"Plugins\\briorc.exe", "Plugins\\briorc.exe"},
     {"Plugins\\dsp_zandor.dll", "Plugins\\dsp_zandor.dll"},   {"Plugins\\dsp_cathedra.dll", "Plugins\\dsp_cathedra.dll"},
     {"Plugins\\vis_glaze.dll", "Plugins\\vis_glaze.dll"},     {"Plugins\\vis_lumen.dll", "Plugins\\vis_lumen.dll"},
+    {"Plugins\\VisLumen.txt", "Plugins\\VisLumen.txt"},
     {"Plugins\\cuemark.exe", "Plugins\\cuemark.exe"},         {"Soiree\\soiree.exe", "Soiree\\soiree.exe"},
     {"flashtool\\flashtool.exe", "flashtool\\flashtool.exe"}, {"flashtool\\flashpack.exe", "flashtool\\flashpack.exe"},
 };
@@ -153,6 +154,81 @@ TEST(Installer, BridgeOnlyWhenChosen) {
   EXPECT_TRUE(wine_test::eventually([&] { return !uninstall_key_exists() && !file_exists(uninstaller); }));
   EXPECT_FALSE(file_exists(player.file(kAlways[0].installed)));
   EXPECT_EQ(read_file(player.file(kBridge.installed)), "the user's own copy");
+}
+
+// The text vis_lumen.dll's message box sends users to: plain text with CR LF lines, in the player's
+// code page (here plain ASCII), telling where lyrics go and how the song is found.
+TEST(Installer, ShipsVisLumenTxtAsPlainCrLfText) {
+  const std::string text = read_file(out_path("Plugins\\VisLumen.txt"));
+  ASSERT_FALSE(text.empty());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    ASSERT_TRUE(c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F)) << "byte " << i;
+    if (c == '\n') ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "bare LF at byte " << i;
+    if (c == '\r') ASSERT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << "bare CR at byte " << i;
+  }
+  for (const char* topic : {"Winamp.m3u", "UserLrcPath", "LastPathNo", "ExtFname", "Configuration dialog",
+                            "Sorry! Can't get your lyrics filename!"})
+    EXPECT_NE(text.find(topic), std::string::npos) << topic;
+}
+
+int install_silently(const std::string& arguments) {
+  const wine_test::ProcessResult r = wine_test::run_process(quote(out_path("plugin_suite_setup.exe")) + " /S " + arguments);
+  return r.timed_out ? -1 : static_cast<int>(r.exit_code);
+}
+
+// Nothing of the suite in `folder`: neither a plug-in nor an uninstaller.
+bool holds_nothing_installed(const ScratchDir& folder) {
+  for (const Placed& p : kAlways)
+    if (file_exists(folder.file(p.installed))) return false;
+  return !file_exists(folder.file("Uninstall plug-in suite.exe"));
+}
+
+// /D names the folder even where the player's key names another; a second install into a third
+// folder would leave the first without an uninstall record, so it is refused and writes nothing.
+TEST(Installer, AnExplicitFolderWinsAndASecondFolderIsRefused) {
+  SHDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
+  ScratchDir from_key, chosen, second;
+  PlayerKey key(from_key.path());
+  ASSERT_TRUE(key.ok());
+  ASSERT_EQ(install_silently("/D=" + chosen.path()), 0);
+  EXPECT_TRUE(file_exists(chosen.file(kAlways[0].installed)));
+  EXPECT_TRUE(holds_nothing_installed(from_key));
+  EXPECT_EQ(uninstall_value("InstallLocation"), chosen.path());
+
+  EXPECT_EQ(install_silently("/D=" + second.path()), 2);
+  EXPECT_TRUE(holds_nothing_installed(second));
+  EXPECT_EQ(uninstall_value("InstallLocation"), chosen.path());
+  // The same folder again is an update, not a second copy.
+  EXPECT_EQ(install_silently("/D=" + chosen.path()), 0);
+
+  const std::string uninstaller = chosen.file("Uninstall plug-in suite.exe");
+  wine_test::run_process(quote(uninstaller) + " /S");
+  EXPECT_TRUE(wine_test::eventually([&] { return !uninstall_key_exists() && !file_exists(uninstaller); }));
+  EXPECT_TRUE(holds_nothing_installed(chosen));
+}
+
+// A running player holds the plug-ins open: a silent install then ends at once with exit code 3
+// and writes nothing; once the player has gone it goes ahead.
+TEST(Installer, ARunningPlayerStopsASilentInstallBeforeAnythingIsWritten) {
+  SHDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
+  ScratchDir folder;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "Winamp v1.x";
+  RegisterClassA(&wc);
+  HWND player = CreateWindowA("Winamp v1.x", "Winamp", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                              wc.hInstance, nullptr);
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(install_silently("/D=" + folder.path()), 3);
+  EXPECT_TRUE(holds_nothing_installed(folder));
+  EXPECT_FALSE(uninstall_key_exists());
+  DestroyWindow(player);
+  ASSERT_EQ(install_silently("/D=" + folder.path()), 0);
+  const std::string uninstaller = folder.file("Uninstall plug-in suite.exe");
+  wine_test::run_process(quote(uninstaller) + " /S");
+  EXPECT_TRUE(wine_test::eventually([&] { return !uninstall_key_exists() && !file_exists(uninstaller); }));
 }
 
 }  // namespace

@@ -73,28 +73,135 @@ TEST(PcmWav, RoundTripsMonoAndStereo) {
   }
 }
 
-TEST(PcmWav, SaysWhatItRejects) {
-  PcmClip good;
-  good.samples = {1, 2, 3, 4};
-  const auto base = to_bytes(good);
-  struct Case {
-    size_t offset;
-    unsigned char value;
-    const char* expected;
-  } cases[] = {
-      {0, 'X', "not a WAV file"},
-      {20, 3, "only PCM"},
-      {34, 8, "only 16-bit"},
-      {22, 3, "only mono or stereo"},
-  };
-  for (const auto& c : cases) {
-    auto bytes = base;
-    bytes[c.offset] = c.value;
+// A RIFF WAVE file of the given "fmt " body, optional chunks before the data, and the data bytes.
+// Appends by resize and copy (vector::insert trips false bounds warnings in GCC 12).
+void append(std::vector<unsigned char>& out, const unsigned char* bytes, size_t count) {
+  const size_t at = out.size();
+  out.resize(at + count);
+  if (count) std::memcpy(out.data() + at, bytes, count);
+}
+
+std::vector<unsigned char> wav_of(const std::vector<unsigned char>& fmt, const std::vector<unsigned char>& data,
+                                  const std::vector<unsigned char>& before_data = {}) {
+  const unsigned char head[20] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 0, 0, 0, 0};
+  std::vector<unsigned char> out;
+  append(out, head, sizeof head);
+  write_u32le(out.data() + 16, static_cast<uint32_t>(fmt.size()));
+  append(out, fmt.data(), fmt.size());
+  append(out, before_data.data(), before_data.size());
+  const unsigned char data_head[8] = {'d', 'a', 't', 'a', 0, 0, 0, 0};
+  append(out, data_head, sizeof data_head);
+  write_u32le(out.data() + out.size() - 4, static_cast<uint32_t>(data.size()));
+  append(out, data.data(), data.size());
+  write_u32le(out.data() + 4, static_cast<uint32_t>(out.size() - 8));
+  return out;
+}
+
+// The 16 bytes every "fmt " chunk starts with; `subformat` > 0 makes the 40-byte extensible form
+// (tag 0xFFFE) whose subformat GUID names that audio format.
+std::vector<unsigned char> fmt_of(uint16_t tag, uint16_t channels, uint16_t bits, int subformat = -1) {
+  std::vector<unsigned char> f(subformat >= 0 ? 40 : 16);
+  const uint32_t rate = 44100, align = channels * bits / 8u;
+  write_u16le(f.data(), subformat >= 0 ? 0xFFFE : tag);
+  write_u16le(f.data() + 2, channels);
+  write_u32le(f.data() + 4, rate);
+  write_u32le(f.data() + 8, rate * align);
+  write_u16le(f.data() + 12, static_cast<uint16_t>(align));
+  write_u16le(f.data() + 14, bits);
+  if (subformat >= 0) {
+    const unsigned char tail[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    write_u16le(f.data() + 16, 22);
+    write_u16le(f.data() + 18, bits);
+    write_u32le(f.data() + 20, channels == 2 ? 3u : 4u);
+    write_u16le(f.data() + 24, static_cast<uint16_t>(subformat));
+    std::memcpy(f.data() + 26, tail, sizeof tail);
+  }
+  return f;
+}
+
+TEST(PcmWav, ReadsSixteenBitPcmWithEitherFormatTag) {
+  const std::vector<unsigned char> data = {1, 0, 2, 0, 0xFF, 0xFF, 0, 0x80};
+  for (const auto& fmt : {fmt_of(1, 2, 16), fmt_of(0, 2, 16, 1)}) {
     PcmClip out;
     std::string error;
-    EXPECT_FALSE(parse(bytes, out, error));
-    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    ASSERT_TRUE(parse(wav_of(fmt, data), out, error)) << error;
+    EXPECT_EQ(out.channels, 2);
+    EXPECT_EQ(out.sample_rate, 44100);
+    EXPECT_EQ(out.samples, (std::vector<int16_t>{1, 2, -1, -32768}));
+    EXPECT_EQ(shortfall_note(out), "");
   }
+}
+
+TEST(PcmWav, SaysWhatAFileHoldsThatItDoesNotPlay) {
+  PcmClip good;
+  good.samples = {1, 2, 3, 4};
+  auto not_riff = to_bytes(good);
+  not_riff[0] = 'X';
+  const std::vector<unsigned char> data(48, 0);
+  const struct {
+    std::vector<unsigned char> bytes;
+    const char* expected;
+  } cases[] = {
+      {not_riff, "not a WAV file: no RIFF/WAVE header, or no fmt chunk before the data"},
+      {wav_of(fmt_of(1, 2, 24), data), "24-bit PCM: only 16-bit PCM is played"},
+      {wav_of(fmt_of(0, 2, 24, 1), data), "24-bit PCM: only 16-bit PCM is played"},
+      {wav_of(fmt_of(1, 1, 8), data), "8-bit PCM: only 16-bit PCM is played"},
+      {wav_of(fmt_of(3, 2, 32), data), "32-bit float: only 16-bit PCM is played"},
+      {wav_of(fmt_of(0, 2, 32, 3), data), "32-bit float: only 16-bit PCM is played"},
+      {wav_of(fmt_of(0, 6, 16, 1), data), "16-bit PCM with 6 channels: only mono or stereo is played"},
+      {wav_of(fmt_of(1, 3, 16), data), "16-bit PCM with 3 channels: only mono or stereo is played"},
+      {wav_of(fmt_of(0x55, 2, 0), data), "format tag 0x0055 (compressed or unknown): only 16-bit PCM is played"},
+      {wav_of(fmt_of(0, 2, 16, 0x55), data), "extensible format with an unknown subformat: only 16-bit PCM is played"},
+  };
+  for (const auto& c : cases) {
+    PcmClip out;
+    std::string error;
+    EXPECT_FALSE(parse(c.bytes, out, error)) << c.expected;
+    EXPECT_EQ(error, c.expected);
+  }
+}
+
+// The chunk sizes of outside files are claims: one that reaches past any addressable offset ends
+// the walk (in a 32-bit process, a size cast to a signed offset would seek backwards for ever).
+TEST(PcmWav, HugeChunkSizesEndTheWalk) {
+  for (uint32_t size : {0xFFFFFFF8u, 0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu}) {
+    for (const char* id : {"fmt ", "LIST"}) {
+      std::vector<unsigned char> bytes = wav_of(fmt_of(1, 2, 16), std::vector<unsigned char>(4));
+      if (std::strcmp(id, "LIST") == 0) {
+        std::vector<unsigned char> with_list(bytes.begin(), bytes.begin() + 36);
+        const unsigned char list[8] = {'L', 'I', 'S', 'T', 0, 0, 0, 0};
+        append(with_list, list, sizeof list);
+        write_u32le(with_list.data() + 40, size);
+        append(with_list, bytes.data() + 36, bytes.size() - 36);
+        bytes = with_list;
+      } else {
+        write_u32le(bytes.data() + 16, size);
+      }
+      PcmClip out;
+      std::string error;
+      EXPECT_FALSE(parse(bytes, out, error)) << id << " " << size;
+    }
+  }
+}
+
+// RIFF pads a chunk of odd size with one byte; the data after such a chunk is found.
+TEST(PcmWav, SkipsThePadByteAfterAnOddChunk) {
+  const std::vector<unsigned char> odd = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+  PcmClip out;
+  std::string error;
+  ASSERT_TRUE(parse(wav_of(fmt_of(1, 1, 16), {7, 0, 9, 0}, odd), out, error)) << error;
+  EXPECT_EQ(out.samples, (std::vector<int16_t>{7, 9}));
+}
+
+TEST(PcmWav, AFileCutShortKeepsWhatIsThereAndSaysSo) {
+  auto bytes = wav_of(fmt_of(1, 2, 16), std::vector<unsigned char>(4000, 1));
+  bytes.resize(bytes.size() - 1002);  // 2998 of 4000 bytes: 749 whole frames
+  PcmClip out;
+  std::string error;
+  ASSERT_TRUE(parse(bytes, out, error)) << error;
+  EXPECT_EQ(out.frames(), 749u);
+  EXPECT_EQ(out.missing_bytes, 1002u);
+  EXPECT_EQ(shortfall_note(out), "the file is cut short: its data chunk lacks 1002 bytes; the 749 frames that are there are used");
 }
 
 TEST(PcmWav, TruncatedAndFlippedFilesNeverCrash) {

@@ -531,7 +531,9 @@ int parse_play_options(int argc, char** argv, int first, PlayOptions& o) {
     } else if (a == "--log" && has_value) {
       o.log = argv[++i];
     } else if (a.rfind("--", 0) == 0) {
-      std::fprintf(stderr, "standin: unknown or incomplete option %s\n", a.c_str());
+      const bool takes_value = a == "--dsp" || a == "--dsp-module" || a == "--vis" || a == "--vis-module" ||
+                               a == "--version" || a == "--clock" || a == "--title" || a == "--script" || a == "--log";
+      std::fprintf(stderr, "standin: %s %s\n", takes_value ? "missing value after" : "unknown option", a.c_str());
       return 2;
     } else {
       o.files.push_back(a);

@@ -8,10 +8,6 @@ constexpr LRESULT kStandinVersion = 0x2081;
 
 LRESULT CALLBACK player_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg == WM_USER && lparam == kIpcGetVersion) return kStandinVersion;
-  if (msg == WM_GETTEXT && wparam > 0) {
-    lstrcpynA(reinterpret_cast<char*>(lparam), "Winamp [Stopped]", static_cast<int>(wparam));
-    return lstrlenA(reinterpret_cast<char*>(lparam));
-  }
   return DefWindowProcA(hwnd, msg, wparam, lparam);
 }
 
@@ -24,7 +20,8 @@ HWND create_player_window(HINSTANCE instance) {
   wc.lpszClassName = kPlayerWindowClass;
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
   RegisterClassA(&wc);
-  return CreateWindowExA(0, kPlayerWindowClass, "Winamp", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 275, 116,
+  // No song plays in the window's sense while it renders: its title says so, to every reader alike.
+  return CreateWindowExA(0, kPlayerWindowClass, "Winamp [Stopped]", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 275, 116,
                          nullptr, nullptr, instance, nullptr);
 }
 

@@ -1,7 +1,5 @@
 #include "song_files.h"
 
-#include "common/wav_file.h"
-
 bool WavSongSource::open_song(const std::string& path, int64_t& length_ms, std::string& error) {
   auto clip = std::make_shared<PcmClip>();
   if (!read_pcm_wav_file(path, *clip, error)) return false;
@@ -16,18 +14,12 @@ bool WavSongSource::open_song(const std::string& path, int64_t& length_ms, std::
 }
 
 int64_t WavSongSource::probe_length_ms(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return -1;
-  WavFormat format{};
-  uint32_t data_size = 0;
-  int64_t length = -1;
-  const uint32_t offset = read_wav_header(f, false, format, data_size);
-  if (offset != 0 && format.block_align != 0 && format.sample_rate != 0) {
-    const uint32_t bytes = wav_bytes_in_file(f, offset, data_size);
-    length = static_cast<int64_t>(bytes / format.block_align) * 1000 / format.sample_rate;
-  }
-  std::fclose(f);
-  return length;
+  // The header only, by the same rules as the song's load: a file that will not play has no length.
+  PcmClip format;
+  size_t frames = 0;
+  std::string error;
+  if (!probe_pcm_wav_file(path, format, frames, error)) return -1;
+  return static_cast<int64_t>(frames) * 1000 / format.sample_rate;
 }
 
 std::shared_ptr<const PcmClip> WavSongSource::current() const {

@@ -128,6 +128,8 @@ int cmd_render(const RenderOptions& o) {
     std::fprintf(stderr, "standin: cannot read %s: %s\n", o.in.c_str(), error.c_str());
     return 1;
   }
+  if (const std::string note = shortfall_note(clip); !note.empty())
+    std::fprintf(stderr, "standin: %s: %s\n", o.in.c_str(), note.c_str());
   const HWND player = create_player_window(GetModuleHandleA(nullptr));
   if (!player) {
     std::fprintf(stderr, "standin: cannot create the player window (is there a display?)\n");
@@ -136,12 +138,12 @@ int cmd_render(const RenderOptions& o) {
   std::vector<std::unique_ptr<DspPlugin>> plugins;
   for (const DspChoice& choice : o.plugins) {
     auto p = std::make_unique<DspPlugin>();
-    if (!p->load(choice.path, error, choice.module)) {
-      std::fprintf(stderr, "standin: %s\n", error.c_str());
-      return 1;
-    }
-    if (!p->init(player)) {
-      std::fprintf(stderr, "standin: %s: initialisation failed\n", choice.path.c_str());
+    const bool loaded = p->load(choice.path, error, choice.module);
+    if (!loaded || !p->init(player)) {
+      std::fprintf(stderr, "standin: %s\n", loaded ? (choice.path + ": initialisation failed").c_str() : error.c_str());
+      // The plug-ins already initialised save their settings and let go of what they hold.
+      for (auto& done : plugins) done->quit();
+      DestroyWindow(player);
       return 1;
     }
     plugins.push_back(std::move(p));
@@ -242,19 +244,41 @@ bool parse_module_number(const char* text, int& module) {
   return true;
 }
 
+// A whole decimal number within [min, max]; "10x" and "" are none.
+bool parse_whole(const char* text, long min, long max, int& value) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (!*text || *end || v < min || v > max) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+// Whether two names lead to one file (the second need not exist yet).
+bool same_file(const std::string& a, const std::string& b) {
+  char full_a[MAX_PATH * 2], full_b[MAX_PATH * 2];
+  if (!GetFullPathNameA(a.c_str(), sizeof full_a, full_a, nullptr) ||
+      !GetFullPathNameA(b.c_str(), sizeof full_b, full_b, nullptr))
+    return false;
+  return lstrcmpiA(full_a, full_b) == 0;
+}
+
 int parse_render(int argc, char** argv, RenderOptions& o) {
   std::vector<std::string> files;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--block" && i + 1 < argc) {
-      o.block = std::atoi(argv[++i]);
-      if (o.block < 1 || o.block > 65536) {
-        std::fprintf(stderr, "standin: --block wants 1..65536 frames\n");
+    const bool takes_value = a == "--block" || a == "--dsp" || a == "--dsp-module" || a == "--click";
+    if (takes_value && i + 1 >= argc) {
+      std::fprintf(stderr, "standin: missing value after %s\n", a.c_str());
+      return 2;
+    }
+    if (a == "--block") {
+      if (!parse_whole(argv[++i], 1, 65536, o.block)) {
+        std::fprintf(stderr, "standin: --block wants 1..65536 frames, not %s\n", argv[i]);
         return 2;
       }
-    } else if (a == "--dsp" && i + 1 < argc) {
+    } else if (a == "--dsp") {
       o.plugins.push_back({argv[++i], 0});
-    } else if (a == "--dsp-module" && i + 1 < argc) {
+    } else if (a == "--dsp-module") {
       if (o.plugins.empty() || !parse_module_number(argv[++i], o.plugins.back().module)) {
         std::fprintf(stderr, "standin: --dsp-module wants a module number after a --dsp\n");
         return 2;
@@ -265,7 +289,7 @@ int parse_render(int argc, char** argv, RenderOptions& o) {
       o.config = true;
     } else if (a == "--realtime") {
       o.realtime = true;
-    } else if (a == "--click" && i + 1 < argc) {
+    } else if (a == "--click") {
       TimedClick click;
       if (!parse_timed_click(argv[++i], click)) {
         std::fprintf(stderr, "standin: --click wants ID@SECONDS\n");
@@ -279,13 +303,44 @@ int parse_render(int argc, char** argv, RenderOptions& o) {
       files.push_back(a);
     }
   }
-  if (files.size() != 2 || o.plugins.empty()) return usage();
+  if (o.plugins.empty()) {
+    std::fprintf(stderr, "standin: render wants at least one --dsp PLUGIN.dll\n");
+    return usage();
+  }
+  if (files.size() != 2) {
+    std::fprintf(stderr, "standin: render wants two files, IN.wav and OUT.wav (%zu given)\n", files.size());
+    return usage();
+  }
   if (!o.clicks.empty() && !o.config) {
     std::fprintf(stderr, "standin: --click needs --config (the presses go to the configuration windows)\n");
     return 2;
   }
   o.in = files[0];
   o.out = files[1];
+  if (same_file(o.in, o.out)) {
+    std::fprintf(stderr, "standin: IN and OUT are the same file (%s): the render would overwrite its input\n",
+                 o.in.c_str());
+    return 2;
+  }
+  return 0;
+}
+
+int cmd_democlip(int argc, char** argv) {
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "standin: democlip wants OUT.wav and optionally SECONDS\n");
+    return usage();
+  }
+  char* end = nullptr;
+  const double seconds = argc == 4 ? std::strtod(argv[3], &end) : 8.0;
+  if ((argc == 4 && (end == argv[3] || *end)) || !(seconds > 0 && seconds <= 3600)) {
+    std::fprintf(stderr, "standin: democlip SECONDS wants a number above 0 and at most 3600, not %s\n", argv[3]);
+    return 2;
+  }
+  if (!write_pcm_wav_file(argv[2], make_demo_clip(seconds))) {
+    std::fprintf(stderr, "standin: cannot write %s\n", argv[2]);
+    return 1;
+  }
+  std::printf("wrote %.1f s demo clip to %s\n", seconds, argv[2]);
   return 0;
 }
 
@@ -294,7 +349,11 @@ int parse_render(int argc, char** argv, RenderOptions& o) {
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
   const std::string cmd = argv[1];
-  if (cmd == "info" && argc == 3) return cmd_info(argv[2]);
+  if (cmd == "info") {
+    if (argc == 3) return cmd_info(argv[2]);
+    std::fprintf(stderr, "standin: info wants one PLUGIN.dll\n");
+    return usage();
+  }
   if (cmd == "render") {
     RenderOptions o;
     if (int rc = parse_render(argc, argv, o)) return rc;
@@ -305,15 +364,7 @@ int main(int argc, char** argv) {
     if (int rc = parse_play_options(argc, argv, 2, o)) return rc;
     return run_play(o);
   }
-  if (cmd == "democlip" && (argc == 3 || argc == 4)) {
-    const double seconds = argc == 4 ? std::atof(argv[3]) : 8.0;
-    if (!(seconds > 0 && seconds <= 3600)) return usage();
-    if (!write_pcm_wav_file(argv[2], make_demo_clip(seconds))) {
-      std::fprintf(stderr, "standin: cannot write %s\n", argv[2]);
-      return 1;
-    }
-    std::printf("wrote %.1f s demo clip to %s\n", seconds, argv[2]);
-    return 0;
-  }
+  if (cmd == "democlip") return cmd_democlip(argc, argv);
+  std::fprintf(stderr, "standin: unknown command %s (info, render, democlip or play)\n", cmd.c_str());
   return usage();
 }

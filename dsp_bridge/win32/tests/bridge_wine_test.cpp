@@ -102,6 +102,38 @@ TEST(Bridge, OffersTheModulesOfTheWorkingPluginsBesideIt) {
   EXPECT_EQ(h->get_module(0), bridge().module("Brio"));
 }
 
+// The probe's view of how the bridge treated it (see broken_plugin.cpp).
+long probe_seen(int what) {
+  using SeenFn = long(__cdecl*)(int);
+  HMODULE probe = GetModuleHandleA(bridge().dir().file("dsp_probe_init_fails.dll").c_str());
+  auto seen = proc_address<SeenFn>(probe, "probe_seen");
+  return seen ? seen(what) : -2;
+}
+
+// A player may configure a module before initialising it (or after a failed init): the module
+// record carries the plug-in's own library either way.
+TEST(Bridge, ConfigurationFindsThePluginsOwnInstance) {
+  ASSERT_TRUE(bridge().ok());
+  WinampDSPModule2* m = bridge().module("Broken probe");
+  ASSERT_NE(m, nullptr);
+  ASSERT_NE(m->config, nullptr);
+  m->config(m);
+  EXPECT_EQ(probe_seen(1), 1);
+}
+
+// The neighbours are loaded with the system's error boxes off (a corrupt file beside the bridge
+// must not stop the player with a box), and the caller's own error mode is left as it was.
+TEST(Bridge, LoadsNeighboursWithoutErrorBoxes) {
+  ASSERT_TRUE(bridge().ok());
+  const long mode = probe_seen(0);
+  ASSERT_GE(mode, 0) << "the probe could not read the thread's error mode";
+  EXPECT_EQ(mode & SEM_FAILCRITICALERRORS, SEM_FAILCRITICALERRORS);
+  using GetThreadErrorModeFn = DWORD(WINAPI*)();
+  auto get_mode = proc_address<GetThreadErrorModeFn>(GetModuleHandleA("kernel32.dll"), "GetThreadErrorMode");
+  ASSERT_NE(get_mode, nullptr);
+  EXPECT_EQ(get_mode() & SEM_FAILCRITICALERRORS, 0u) << "the test thread's mode was changed";
+}
+
 TEST(Bridge, ReportsAFailedInitialisation) {
   ASSERT_TRUE(bridge().ok());
   WinampDSPModule2* m = bridge().module("Broken probe");

@@ -59,6 +59,15 @@ struct Probe {
   void config(WinampDSPModule* m) { probe_config(m); }
   int init(WinampDSPModule* m, IniSettings&) {
     log_line("init parent=%d instance=%d", m->parent != nullptr, m->instance == this_module());
+    // What a tool in another process reads as the player's title (the caption as stored) must be
+    // what the player answers when asked.
+    char asked[64] = {};
+    wchar_t stored[64] = {};
+    SendMessageA(m->parent, WM_GETTEXT, sizeof asked, reinterpret_cast<LPARAM>(asked));
+    InternalGetWindowText(m->parent, stored, 64);
+    std::string stored_narrow;
+    for (const wchar_t* w = stored; *w; ++w) stored_narrow += static_cast<char>(*w);
+    log_line(stored_narrow == asked ? "title agrees" : "title differs");
     return 0;
   }
   int start(WinampDSPModule* m) {

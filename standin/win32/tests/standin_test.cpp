@@ -53,7 +53,7 @@ TEST_F(ProbeFixture, RendersBlockByBlockInThePlayersOrder) {
   const ProcessResult r = render("--dsp " + quote(probe));
   ASSERT_EQ(r.exit_code, 0u) << r.output;
   const std::vector<std::string> expected = {
-      "init parent=1 instance=1", "start rate=22050 channels=2",
+      "init parent=1 instance=1", "title agrees", "start rate=22050 channels=2",
       "process frames=576 channels=2", "spectrum1 nonzero=0", "spectrum2 nonzero=0",
       "process frames=576 channels=2", "spectrum1 nonzero=0", "spectrum2 nonzero=0",
       "process frames=148 channels=2", "spectrum1 nonzero=0", "spectrum2 nonzero=0",
@@ -142,7 +142,7 @@ TEST_F(ProbeFixture, ReportsBadInputClearly) {
       {no_export, dir.file("in.wav"), "no winampDSPGetHeader or winampDSPGetHeader2 export"},
       {wrong_version, dir.file("in.wav"), "unsupported DSP header version 15 (expected 16)"},
       {probe, dir.file("missing.wav"), "cannot open file"},
-      {probe, dir.file("8bit.wav"), "only 16-bit samples are read"},
+      {probe, dir.file("8bit.wav"), "8-bit PCM: only 16-bit PCM is played"},
       {probe, dir.file("text.wav"), "not a WAV file"},
   };
   for (const Case& c : cases) {
@@ -154,6 +154,92 @@ TEST_F(ProbeFixture, ReportsBadInputClearly) {
   const ProcessResult usage = run_process(standin() + " render " + quote(dir.file("in.wav")));
   EXPECT_EQ(usage.exit_code, 2u);
   EXPECT_NE(usage.output.find("usage:"), std::string::npos);
+}
+
+// A chunk size near 4 GiB, as a signed 32-bit offset, points backwards: the reader must still end.
+// 48 bytes: RIFF header, a "fmt " chunk claiming 0xFFFFFFF8 bytes, its 16 bytes, a data chunk.
+TEST_F(ProbeFixture, AHugeChunkSizeEndsTheReadInsteadOfLooping) {
+  const std::string probe = dll("probe_dsp.dll");
+  std::string wav;
+  const unsigned char bytes[48] = {'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                                   0xF8, 0xFF, 0xFF, 0xFF, 1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 2, 0,
+                                   4, 0, 16, 0, 'd', 'a', 't', 'a', 4, 0, 0, 0, 1, 0, 2, 0};
+  wav.assign(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  ASSERT_TRUE(write_file(dir.file("in.wav"), wav));
+  const ProcessResult r = render("--dsp " + quote(probe));
+  ASSERT_FALSE(r.timed_out) << "the reader looped on a 48-byte file";
+  EXPECT_EQ(r.exit_code, 1u) << r.output;
+  EXPECT_NE(r.output.find("no data chunk"), std::string::npos) << r.output;
+}
+
+// What a user gets wrong on the command line is named, and nothing is rendered.
+TEST_F(ProbeFixture, OptionMistakesAreNamed) {
+  const std::string probe = dll("probe_dsp.dll");
+  ASSERT_TRUE(write_pcm_wav_file(dir.file("in.wav"), clip_of(2, 10)));
+  const std::string in = quote(dir.file("in.wav")), out = quote(dir.file("out.wav"));
+  struct Case {
+    std::string arguments, expected;
+  } cases[] = {
+      {"render " + in + " " + out + " --dsp", "missing value after --dsp"},
+      {"render --block 10x --dsp " + quote(probe) + " " + in + " " + out, "--block wants 1..65536 frames, not 10x"},
+      {"render --block 0 --dsp " + quote(probe) + " " + in + " " + out, "--block wants 1..65536 frames, not 0"},
+      {"render --dsp " + quote(probe) + " " + in + " " + in, "IN and OUT are the same file"},
+      {"render --dsp " + quote(probe) + " " + in + " " + quote(dir.file("IN.WAV")), "IN and OUT are the same file"},
+      {"render --dsp " + quote(probe) + " " + in, "render wants two files"},
+      {"rendr --dsp " + quote(probe) + " " + in + " " + out, "unknown command rendr"},
+      {"democlip " + out + " 0", "democlip SECONDS wants a number above 0 and at most 3600, not 0"},
+      {"democlip " + out + " -5", "not -5"},
+      {"democlip " + out + " abc", "not abc"},
+      {"democlip " + out + " 100000", "not 100000"},
+      {"play --vis", "missing value after --vis"},
+  };
+  const std::string original = read_file(dir.file("in.wav"));
+  for (const Case& c : cases) {
+    const ProcessResult r = run_process(standin() + " " + c.arguments);
+    EXPECT_EQ(r.exit_code, 2u) << c.arguments << "\n" << r.output;
+    EXPECT_NE(r.output.find("standin: " + c.expected), std::string::npos) << c.arguments << "\n" << r.output;
+    EXPECT_FALSE(file_exists(dir.file("out.wav"))) << c.arguments;
+  }
+  EXPECT_EQ(read_file(dir.file("in.wav")), original);
+}
+
+// A later --dsp that cannot be loaded ends the render, and the plug-ins already initialised are
+// told to quit first (they save their settings there).
+TEST_F(ProbeFixture, AFailingLaterPluginQuitsTheOnesBeforeIt) {
+  const std::string probe = dll("probe_dsp.dll");
+  ASSERT_TRUE(write_pcm_wav_file(dir.file("in.wav"), clip_of(2, 10)));
+  const ProcessResult r = render("--dsp " + quote(probe) + " --dsp " + quote(dir.file("missing.dll")));
+  EXPECT_EQ(r.exit_code, 1u) << r.output;
+  EXPECT_NE(r.output.find("plug-in not found"), std::string::npos) << r.output;
+  const std::vector<std::string> calls = lines_of(read_file(dir.file("calls.log")));
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front(), "init parent=1 instance=1");
+  EXPECT_EQ(calls.back(), "quit");
+}
+
+// Many of today's tools write 16-bit PCM in the extensible form; a file cut short plays what it
+// has and says so once.
+TEST_F(ProbeFixture, ReadsExtensiblePcmAndSaysWhenTheDataIsCutShort) {
+  const std::string probe = dll("probe_dsp.dll");
+  PcmClip clip = clip_of(2, 100);
+  ASSERT_TRUE(write_pcm_wav_file(dir.file("in.wav"), clip));
+  std::string plain = read_file(dir.file("in.wav"));
+  // The same samples behind a 40-byte extensible "fmt " chunk with the PCM subformat.
+  std::string ext = plain.substr(0, 16) + std::string("\x28\0\0\0\xFE\xFF", 6) + plain.substr(22, 14) +
+                    std::string("\x16\0\x10\0\x03\0\0\0\x01\0\0\0\0\0\x10\0\x80\0\0\xAA\0\x38\x9B\x71", 24) +
+                    plain.substr(36);
+  ASSERT_TRUE(write_file(dir.file("in.wav"), ext.substr(0, ext.size() - 40)));  // the last 10 frames are missing
+  const ProcessResult r = render("--dsp " + quote(probe));
+  ASSERT_EQ(r.exit_code, 0u) << r.output;
+  const std::string note = "the file is cut short: its data chunk lacks 40 bytes; the 90 frames that are there are used";
+  const size_t at = r.output.find(note);
+  EXPECT_NE(at, std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find(note, at + 1), std::string::npos) << "said once";
+  PcmClip out;
+  std::string error;
+  ASSERT_TRUE(read_pcm_wav_file(dir.file("out.wav"), out, error)) << error;
+  ASSERT_EQ(out.frames(), 90u);
+  for (size_t i = 0; i < out.samples.size(); ++i) ASSERT_EQ(out.samples[i], static_cast<int16_t>(~clip.samples[i]));
 }
 
 }  // namespace
