@@ -166,7 +166,10 @@ TEST_F(ProbeFixture, AHugeChunkSizeEndsTheReadInsteadOfLooping) {
                                    4, 0, 16, 0, 'd', 'a', 't', 'a', 4, 0, 0, 0, 1, 0, 2, 0};
   wav.assign(reinterpret_cast<const char*>(bytes), sizeof bytes);
   ASSERT_TRUE(write_file(dir.file("in.wav"), wav));
-  const ProcessResult r = render("--dsp " + quote(probe));
+  // A bound well inside the test's own time limit, so that a loop shows as this failure.
+  const ProcessResult r = run_process(standin() + " render --dsp " + quote(probe) + " " + quote(dir.file("in.wav")) +
+                                          " " + quote(dir.file("out.wav")),
+                                      kPatienceMs);
   ASSERT_FALSE(r.timed_out) << "the reader looped on a 48-byte file";
   EXPECT_EQ(r.exit_code, 1u) << r.output;
   EXPECT_NE(r.output.find("no data chunk"), std::string::npos) << r.output;
@@ -188,9 +191,9 @@ TEST_F(ProbeFixture, OptionMistakesAreNamed) {
       {"render --dsp " + quote(probe) + " " + in, "render wants two files"},
       {"rendr --dsp " + quote(probe) + " " + in + " " + out, "unknown command rendr"},
       {"democlip " + out + " 0", "democlip SECONDS wants a number above 0 and at most 3600, not 0"},
-      {"democlip " + out + " -5", "not -5"},
-      {"democlip " + out + " abc", "not abc"},
-      {"democlip " + out + " 100000", "not 100000"},
+      {"democlip " + out + " -5", "democlip SECONDS wants a number above 0 and at most 3600, not -5"},
+      {"democlip " + out + " abc", "democlip SECONDS wants a number above 0 and at most 3600, not abc"},
+      {"democlip " + out + " 100000", "democlip SECONDS wants a number above 0 and at most 3600, not 100000"},
       {"play --vis", "missing value after --vis"},
   };
   const std::string original = read_file(dir.file("in.wav"));
