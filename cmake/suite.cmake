@@ -9,10 +9,15 @@
 #   suite_fuzz_target(name SOURCES... LIBS ... [MAX_LEN bytes])  libFuzzer entry point over outside data,
 #       seed corpus in <dir>/fuzz/corpus/<name>; a fuzzer in the fuzz build (clang, SUITE_FUZZ),
 #       a replay of its corpus as one CTest test in the other native builds
-#   suite_plugin(name OUTPUT file SOURCES...)    plug-in DLL (win32 only)
-#   suite_program(name OUTPUT file SOURCES... [CONSOLE])  program (win32 only)
+#   suite_plugin(name OUTPUT file [DESCRIPTION text] [VERSION x.y] SOURCES...)  plug-in DLL (win32 only)
+#   suite_program(name OUTPUT file [DESCRIPTION text] [VERSION x.y] SOURCES... [CONSOLE]
+#       [OWN_VERSION_RESOURCE])  program (win32 only)
+#   Both carry a version resource (cmake/suite_version.cmake): the suite's product name and
+#   version, the file's own description and version (default: the suite's); OWN_VERSION_RESOURCE
+#   when the program's .rc has its own.
 
 add_compile_options(-Wall -Wextra -ffp-contract=off)
+include(${CMAKE_CURRENT_LIST_DIR}/suite_version.cmake)
 
 if(SUITE_WIN32)
   add_compile_options(-msse2 -mfpmath=sse)
@@ -144,8 +149,9 @@ function(suite_fuzz_target name)
 endfunction()
 
 function(suite_plugin name)
-  cmake_parse_arguments(T "" "OUTPUT;SUBDIR" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "OUTPUT;SUBDIR;DESCRIPTION;VERSION" "SOURCES;LIBS" ${ARGN})
   add_library(${name} SHARED ${T_SOURCES})
+  suite_version_resource(${name} ${T_OUTPUT}.dll VFT_DLL "${T_DESCRIPTION}" "${T_VERSION}")
   target_link_libraries(${name} PRIVATE ${T_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   if(NOT T_SUBDIR)
@@ -162,11 +168,15 @@ function(suite_plugin name)
 endfunction()
 
 function(suite_program name)
-  cmake_parse_arguments(T "CONSOLE" "OUTPUT;SUBDIR" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "CONSOLE;OWN_VERSION_RESOURCE" "OUTPUT;SUBDIR;DESCRIPTION;VERSION" "SOURCES;LIBS"
+    ${ARGN})
   if(T_CONSOLE)
     add_executable(${name} ${T_SOURCES})
   else()
     add_executable(${name} WIN32 ${T_SOURCES})
+  endif()
+  if(NOT T_OWN_VERSION_RESOURCE)
+    suite_version_resource(${name} ${T_OUTPUT}.exe VFT_APP "${T_DESCRIPTION}" "${T_VERSION}")
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})

@@ -1,17 +1,10 @@
 #include "bridge_core.h"
 
+#include "common/ascii_case.h"
+
 namespace dsp_bridge {
 
 namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
 
 std::string_view bounded(std::string_view text) {
   return text.size() > kMaxDescriptionChars ? text.substr(0, kMaxDescriptionChars) : text;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/stream_size.h"
 #include "lzss.h"
 
 namespace {
@@ -30,12 +31,6 @@ FileResult copy_bytes(std::FILE* in, std::FILE* out, int64_t length) {
     length -= static_cast<int64_t>(want);
   }
   return {};
-}
-
-// The program file's size, or -1.
-int64_t stream_size(std::FILE* f) {
-  if (std::fseek(f, 0, SEEK_END) != 0) return -1;
-  return std::ftell(f);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
-// Size and cutting of a stdio stream, the two things stdio itself lacks.
+// Size and cutting of a stdio stream, the two things stdio itself lacks; the size is the suite's
+// common one.
 #include <cstdio>
 
-// The stream's length in bytes (the position is kept), or -1.
-long stream_size(std::FILE* f);
+#include "common/stream_size.h"
+
 // Cuts (never extends) the file to `size` bytes; the stream must have been flushed.
 bool truncate_stream(std::FILE* f, long size);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/ascii_case.h"
 #include "common/byte_order.h"
 #include "file_size.h"
 
@@ -112,16 +113,7 @@ std::vector<std::string> profile_names(SettingsStore& store) {
   return names;
 }
 
-bool same_name_ignoring_case(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
+bool same_name_ignoring_case(const std::string& a, const std::string& b) { return equal_ignoring_case(a, b); }
 
 void encode_record(const ProfileTables& t, unsigned char out[kRecordBytes]) {
   const uint32_t* parts[5] = {reinterpret_cast<const uint32_t*>(t.bar_level.data()),

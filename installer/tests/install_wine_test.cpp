@@ -125,6 +125,8 @@ TEST(Installer, SilentInstallIntoThePlayersFolderAndUninstallLeavingTheUsersFile
   ASSERT_TRUE(file_exists(uninstaller));
   EXPECT_EQ(uninstall_value("InstallLocation"), player.path());
   EXPECT_EQ(uninstall_value("UninstallString"), quote(uninstaller));
+  EXPECT_EQ(uninstall_value("DisplayName"), SUITE_PRODUCT);
+  EXPECT_EQ(uninstall_value("DisplayVersion"), SUITE_VERSION);
 
   // The uninstaller copies itself away and returns at once; the copy does the work.
   const wine_test::ProcessResult removed = wine_test::run_process(quote(uninstaller) + " /S");
