@@ -97,6 +97,15 @@ TEST(Docking, AnalyzerNearScreenEdgePullsThePlayer) {
   EXPECT_FALSE(on_analyzer_moved(2, 0, player, analyzer, 768, 275, 64));
 }
 
+TEST(Docking, NoPlayerPullWithoutAWindowWidth) {
+  // While no module runs (or before its first geometry update) W is 0: the player would become
+  // 0 pixels wide, whatever rectangle the analyzer reports.
+  for (int location : {0, 1}) {
+    EXPECT_FALSE(on_analyzer_moved(0, location, rect_at(100, 100, 275, 116), Rect{}, 768, 0, 64)) << location;
+    EXPECT_FALSE(on_analyzer_moved(0, location, rect_at(100, 100, 275, 116), Rect{}, 768, -5, 64)) << location;
+  }
+}
+
 TEST(Docking, FloatingDrags) {
   // Left edge: press at x = 3 (screen 503), drag right 50: left edge +50, 50 narrower, down to 24.
   DragState d;

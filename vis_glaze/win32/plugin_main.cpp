@@ -150,9 +150,12 @@ void mouse_up() {
 }
 
 // The analyzer window moved while docked to the player: pull the player along at the edges.
-void analyzer_moved() {
+// Creation reports a move before the window handle is ours and before any geometry exists; that
+// one, and any while no module runs, moves nothing.
+void analyzer_moved(HWND hwnd) {
   const AnalyzerSettings& s = g_state.analyzer.settings();
-  if (!g_state.parent || s.attach_to != kAttachPlayer) return;
+  if (!g_state.parent || hwnd != g_state.window || !g_state.analyzer.running() || s.attach_to != kAttachPlayer)
+    return;
   const auto player = on_analyzer_moved(s.attach_to, s.location, rect_of(g_state.parent), rect_of(g_state.window),
                                         GetSystemMetrics(SM_CYSCREEN), g_state.analyzer.geometry().W, window_height());
   if (player) move_to(g_state.parent, *player);
@@ -202,7 +205,7 @@ LRESULT handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_PAINT: paint(hwnd); return 0;
     case WM_HSCROLL: return 0;
-    case WM_MOVE: analyzer_moved(); return 0;
+    case WM_MOVE: analyzer_moved(hwnd); return 0;
     case WM_LBUTTONDOWN: mouse_down(hwnd, lp); return 0;
     case WM_MOUSEMOVE: mouse_move(hwnd, wp, lp); return 0;
     case WM_LBUTTONUP: mouse_up(); return 0;
@@ -341,10 +344,18 @@ GLAZE_REALIGN int __cdecl glaze_render(WinampVisModule* m) {
   return 0;
 }
 
+// How long the quit entry waits for an open sheet's thread to close it.
+constexpr UINT kSheetCloseWaitMs = 10000;
+
 GLAZE_REALIGN void __cdecl glaze_quit(WinampVisModule* m) {
   guarded([&] {
-    // A sheet still open lives on the thread that opened it: ask it to go there.
-    if (g_state.sheet_modeless && g_state.sheet_page) PostMessageA(g_state.sheet_page, kMsgCloseSheet, 0, 0);
+    // A sheet still open lives on the thread that opened it and runs our code: it must be gone
+    // before quit returns, since the host may free the library right after. It is closed on its
+    // own thread, waiting (with a bound) while this thread still answers what is sent to it.
+    if (g_state.sheet_modeless && g_state.sheet_page && IsWindow(g_state.sheet_page)) {
+      DWORD_PTR ignored = 0;
+      SendMessageTimeoutA(g_state.sheet_page, kMsgCloseSheet, 0, 0, SMTO_NORMAL, kSheetCloseWaitMs, &ignored);
+    }
     stop_sheet_keys();
     g_state.analyzer.stop();
     if (g_state.hook) UnhookWindowsHookEx(g_state.hook);
