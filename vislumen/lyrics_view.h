@@ -48,9 +48,16 @@ struct LyricsContent {
   TagTable tags;
 };
 
+// The most lines a lyrics file may have. The file is read on the player's visualization thread and
+// every row goes into a list box, so a file of more lines (a song has a few hundred at most) is not
+// shown; nor read beyond this many lines, which also bounds the bytes read (each line holds at
+// most the display's line limit).
+constexpr int kMaxLyricsRows = 10000;
+
 // Rows of a lyrics file: each row is one space followed by the line with its time tags cut out;
-// each time of 0 or more becomes a table entry for the row while the table has room.
-void load_lyrics_content(std::FILE* file, LyricsContent& content);
+// each time of 0 or more becomes a table entry for the row while the table has room. False, with
+// no rows and no tags, for a file of more than kMaxLyricsRows lines.
+bool load_lyrics_content(std::FILE* file, LyricsContent& content);
 
 // The labels of the ID3 rows, in the system's language.
 struct Id3Labels {

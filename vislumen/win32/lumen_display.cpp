@@ -19,6 +19,7 @@ LumenState g_lumen;
 namespace {
 
 constexpr int kListId = 1;
+static_assert(kMaxLyricsRows == 10000, "the row shown for a too large file names the limit");
 constexpr int kTitleBytes = 511;
 
 void show_message(HWND owner, const char* utf8_text, const std::wstring& caption) {
@@ -203,7 +204,8 @@ bool load_lyrics(const std::string& path) {
   g_lumen.content.tags.clear();
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
-  load_lyrics_content(file, g_lumen.content);
+  if (!load_lyrics_content(file, g_lumen.content))
+    g_lumen.content.rows = {" " + utf8_to_ansi(display_texts(g_lumen.chinese).lyrics_too_large)};
   std::fclose(file);
   fill_list();
   resize_for_content();
