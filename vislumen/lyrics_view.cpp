@@ -154,3 +154,11 @@ std::string display_window_title(std::string_view player_title, std::string_view
   if (title.size() > kMaxTitle) title.resize(kMaxTitle);
   return title;
 }
+
+int font_height_for_points(int points, int pixels_per_inch) {
+  return -static_cast<int>(static_cast<long long>(points) * pixels_per_inch / 72);
+}
+
+int row_from_low_word(int top, unsigned low_word) {
+  return top + static_cast<int>((low_word - static_cast<unsigned>(top)) & 0xFFFFu);
+}

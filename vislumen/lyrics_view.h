@@ -102,6 +102,15 @@ class HighlightPacer {
   int hold_ = 0;
 };
 
+// The font height (negative: the characters' height in pixels) for a point size at the screen's
+// pixels per inch: -(points x pixels_per_inch / 72), the division truncating.
+int font_height_for_points(int points, int pixels_per_inch);
+
+// The list row whose index a list box reports in the 16-bit low word of an item-from-point answer,
+// for a list whose top row is `top`: the rows on screen lie within 65535 rows of the top, so the
+// row is found again even where the list holds more rows than 16 bits count.
+int row_from_low_word(int top, unsigned low_word);
+
 // The lyrics window's title for a player title: the title cut just after the byte that follows
 // its last "-" (a title without one is kept whole), then `name`; at most 511 bytes.
 std::string display_window_title(std::string_view player_title, std::string_view name);

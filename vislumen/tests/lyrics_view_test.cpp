@@ -248,6 +248,23 @@ TEST(FitFont, PointSizeThatFitsTheWidth) {
   EXPECT_EQ(fitted_point_size(1, 150, 10, uneven), 20);
 }
 
+TEST(FitFont, HeightForAPointSizeTruncates) {
+  struct Case {
+    int points, ppi, height;
+  } cases[] = {{11, 96, -14}, {12, 96, -16}, {10, 96, -13}, {11, 120, -18}, {72, 96, -96}, {1, 96, -1}, {0, 96, 0}};
+  for (const Case& c : cases) EXPECT_EQ(font_height_for_points(c.points, c.ppi), c.height) << c.points << " pt";
+}
+
+TEST(Centring, BottomRowBeyond16BitsIsFoundAgain) {
+  struct Case {
+    int top;
+    unsigned low_word;
+    int row;
+  } cases[] = {{0, 20, 20}, {65530, 65535, 65535}, {65530, 4, 65540}, {70000, (70020u & 0xFFFF), 70020},
+               {131072, 5, 131077}};
+  for (const Case& c : cases) EXPECT_EQ(row_from_low_word(c.top, c.low_word), c.row) << c.top;
+}
+
 TEST(WindowTitle, PlayerTitleCutAfterItsLastDash) {
   struct Case {
     const char* player;
