@@ -21,10 +21,7 @@ Analyzer::Analyzer() {
 }
 
 void Analyzer::apply_defaults() {
-  const int x = settings_.x_position, y = settings_.y_position;
   settings_ = default_settings();
-  settings_.x_position = x;
-  settings_.y_position = y;
   tables_ = default_tables();
 }
 
@@ -151,7 +148,8 @@ void Analyzer::update_geometry(AnalyzerWindow& window) {
     m.height = g.H;
     rebuild_column_tables();
     clear_buffer();
-    window.resize(height_change_rect(attach, location, facts.player, facts.screen_height, g.W, Hw, facts.analyzer));
+    window.resize(height_change_rect(attach, location, facts.player, facts.screen_height, g.W, Hw, facts.analyzer),
+                  height_change_moves(attach, location));
   }
   // 8. Peak change.
   if (st.peak_change != m.peak_change) {

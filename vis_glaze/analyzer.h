@@ -48,9 +48,9 @@ class AnalyzerWindow {
   virtual WindowFacts facts() = 0;
   // Moves and sizes the window and repaints all of it.
   virtual void place(const Rect& r) = 0;
-  // Sizes (and possibly moves) the window, kept behind the player window and not activated;
-  // then repaints it.
-  virtual void resize(const Rect& r) = 0;
+  // Sizes the window to r's size, kept behind the player window and not activated, and moves it
+  // to r's corner only when `move` is set (else it stays where it is now); then repaints it.
+  virtual void resize(const Rect& r, bool move) = 0;
   virtual void repaint() = 0;
 };
 

@@ -32,6 +32,11 @@ Rect placement_rect(int attach_to, int location, const Rect& player, int screen_
   }
 }
 
+bool height_change_moves(int attach_to, int location) {
+  return (attach_to == kAttachPlayer && location == kLocationTop) ||
+         (attach_to == kAttachScreen && location == kLocationBottom);
+}
+
 Rect height_change_rect(int attach_to, int location, const Rect& player, int screen_height, int W, int Hw,
                         const Rect& current) {
   if (attach_to == kAttachPlayer && location == kLocationTop) return rect_at(player.left, player.top - Hw, W, Hw);

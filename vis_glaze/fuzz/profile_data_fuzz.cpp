@@ -15,7 +15,7 @@ namespace {
 struct NoWindow : AnalyzerWindow {
   WindowFacts facts() override { return WindowFacts{320, 240, Rect{0, 0, 275, 116}, Rect{}}; }
   void place(const Rect&) override {}
-  void resize(const Rect&) override {}
+  void resize(const Rect&, bool) override {}
   void repaint() override {}
 };
 

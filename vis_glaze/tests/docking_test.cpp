@@ -40,6 +40,11 @@ TEST(Docking, HeightChangeMovesOnlyTopDockedAndScreenBottom) {
   EXPECT_EQ(height_change_rect(1, 0, player, 768, 1024, 80, now), rect_at(0, 688, 1024, 80));
   EXPECT_EQ(height_change_rect(0, 0, player, 768, 275, 80, now), rect_at(7, 9, 275, 80));
   EXPECT_EQ(height_change_rect(2, 0, player, 768, 275, 80, now), rect_at(7, 9, 275, 80));
+  // Only those two move; the others keep the position the window has when the size changes.
+  for (int attach = 0; attach <= 2; ++attach)
+    for (int location = 0; location <= 1; ++location)
+      EXPECT_EQ(height_change_moves(attach, location), (attach == 0 && location == 1) || (attach == 1 && location == 0))
+          << attach << location;
 }
 
 TEST(Docking, DockedBelowFlipsAboveWhenNoRoom) {

@@ -49,9 +49,10 @@ class ShellWindow : public AnalyzerWindow {
     MoveWindow(g_state.window, r.left, r.top, r.width(), r.height(), TRUE);
     InvalidateRect(g_state.window, nullptr, FALSE);
   }
-  void resize(const Rect& r) override {
+  void resize(const Rect& r, bool move) override {
     if (!g_state.window) return;
-    SetWindowPos(g_state.window, g_state.parent, r.left, r.top, r.width(), r.height(), SWP_NOACTIVATE);
+    SetWindowPos(g_state.window, g_state.parent, r.left, r.top, r.width(), r.height(),
+                 SWP_NOACTIVATE | (move ? 0 : SWP_NOMOVE));
     InvalidateRect(g_state.window, nullptr, FALSE);
   }
   void repaint() override {
@@ -264,14 +265,18 @@ void fill_bitmap_header() {
   h.biYPelsPerMeter = 100;
 }
 
-// Step 10 of the start, and what a configuration call does while no module runs.
-void apply_current_profile(bool update_geometry_when_new) {
+// Step 10 of the start, and what a configuration call does while no module runs. A start has
+// applied the built-in defaults before; a configuration call applies them only for a first run
+// (no profiles), so that a profile that fails to load leaves the settings and tables in memory as
+// they were.
+void apply_current_profile(bool starting) {
   IniSettings ini(library_file(kSettingsFileName));
   if (profile_count(ini) >= 1) {
     show_profile_error(load_named_profile(kCurrentSettings));
     return;
   }
-  if (update_geometry_when_new) run_geometry_update();
+  if (starting) run_geometry_update();
+  else g_state.analyzer.apply_defaults();
   const int r = save_named_profile(kCurrentSettings);
   if (r != 0) {
     show_profile_error(r);
@@ -378,7 +383,6 @@ void configure(WinampVisModule* m, bool stereo) {
   g_state.sheet = nullptr;
   if (!g_state.window) {
     g_state.instance = reinterpret_cast<HINSTANCE>(library_of(m));
-    g_state.analyzer.apply_defaults();
     apply_current_profile(false);
   }
   open_property_sheet(m, stereo);

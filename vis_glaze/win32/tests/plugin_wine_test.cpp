@@ -557,6 +557,37 @@ TEST(GlazeDll, ConfigurationWhileNoModuleRuns) {
   EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
 }
 
+// The configuration entry while no module runs, with profiles but a data file it cannot read: the
+// settings and tables in memory stay as they were (here those of the last run), so OK saves them.
+TEST(GlazeDll, ConfigurationKeepsTheTablesWhenTheDataFileFails) {
+  Host host(0);
+  ASSERT_NE(host.run_module(), nullptr);
+  host.stop_module();
+  const std::string dat_path = host.file("vis_glaze.dat");
+  std::string dat = read_file(dat_path);
+  ASSERT_EQ(dat.size(), 10241u);
+  dat.replace(1 + kBarRamp + 4 * 4, 4, std::string("\x56\x34\x12\x00", 4));  // bar ramp entry 4
+  ASSERT_TRUE(write_file(dat_path, dat));
+  ASSERT_NE(host.run_module(), nullptr);  // the tables of the file in memory
+  host.stop_module();
+  dat[0] = 2;  // a later version: the configuration's load fails with "Wrong Version"
+  ASSERT_TRUE(write_file(dat_path, dat));
+  host.configure();
+  ASSERT_TRUE(answer_box("Wrong Version", IDOK));
+  HWND sheet = wait_for_sheet();
+  ASSERT_NE(sheet, nullptr);
+  dat[0] = 1;
+  dat.replace(1 + kBarRamp + 4 * 4, 4, std::string(4, '\0'));
+  ASSERT_TRUE(write_file(dat_path, dat));
+  // (A press that comes before the modal sheet's own loop runs may go unanswered: press until it ends.)
+  EXPECT_TRUE(eventually([&] {
+    if (IsWindow(sheet)) PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    return !IsWindow(sheet);
+  }));
+  EXPECT_TRUE(eventually([&] { return record_value(read_file(dat_path), 1, kBarRamp + 4 * 4) != 0; }));
+  EXPECT_EQ(record_value(read_file(dat_path), 1, kBarRamp + 4 * 4), 0x123456u);
+}
+
 // The sheet opened while a module runs lives on the player's thread, whose loop passes no key to
 // the dialog manager: Tab still moves the focus from control to control.
 TEST(GlazeDll, TabMovesTheFocusInTheSheetWhileAModuleRuns) {
