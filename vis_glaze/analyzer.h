@@ -16,8 +16,6 @@ constexpr int kBufferRows = 258;        // rows of the pixel buffer
 constexpr int kMaxDrawHeight = 255;     // drawing height never exceeds this
 constexpr int kMaxRowLength = 16384;    // widest pixel buffer row (screen width) we allocate
 constexpr int kSpectrumBins = 576;
-constexpr int kMinWindowHeight = 8;
-constexpr int kMaxWindowHeight = 258;
 
 enum class ModuleKind { Mono = 0, Stereo = 1 };
 

@@ -72,7 +72,7 @@ void move_to(HWND hwnd, const Rect& r) {
   SetWindowPos(hwnd, nullptr, r.left, r.top, r.width(), r.height(), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-int window_height() { return std::clamp(glaze().analyzer.settings().window_height, kMinWindowHeight, kMaxWindowHeight); }
+int window_height() { return ranged_value(glaze().analyzer.settings(), &AnalyzerSettings::window_height); }
 
 // ---------------------------------------------------------------- painting
 

@@ -588,6 +588,30 @@ TEST(GlazeDll, ConfigurationKeepsTheTablesWhenTheDataFileFails) {
   EXPECT_EQ(record_value(read_file(dat_path), 1, kBarRamp + 4 * 4), 0x123456u);
 }
 
+// A fall-off of 0 (the least the settings file holds) survives the Analyzer page: its trackbar
+// shows it, and moving another trackbar does not write it back as anything else.
+TEST(GlazeDll, AnalyzerPageKeepsEveryStoredValue) {
+  Host host(0);
+  ASSERT_NE(host.run_module(), nullptr);
+  host.stop_module();
+  const std::string ini = host.file("vis_glaze.ini");
+  ASSERT_TRUE(WritePrivateProfileStringA("Current Settings", "Falloff", "0", ini.c_str()));
+  ASSERT_NE(host.run_module(), nullptr);
+  host.configure();
+  HWND sheet = wait_for_sheet();
+  ASSERT_NE(sheet, nullptr);
+  HWND page = current_page(sheet);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(SendDlgItemMessageA(page, 101, TBM_GETPOS, 0, 0), 0);
+  EXPECT_EQ(SendDlgItemMessageA(page, 101, TBM_GETRANGEMIN, 0, 0), 0);
+  drag_trackbar(page, 115, 4);  // "Bar Width"
+  SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+  EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
+  EXPECT_TRUE(eventually([&] { return read_ini(ini, "Current Settings", "Bar Width") == "4"; }));
+  EXPECT_EQ(read_ini(ini, "Current Settings", "Falloff"), "0");
+  host.stop_module();
+}
+
 // The sheet opened while a module runs lives on the player's thread, whose loop passes no key to
 // the dialog manager: Tab still moves the focus from control to control.
 TEST(GlazeDll, TabMovesTheFocusInTheSheetWhileAModuleRuns) {
