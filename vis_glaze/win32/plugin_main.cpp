@@ -69,6 +69,7 @@ Rect rect_of(HWND hwnd) {
 }
 
 void move_to(HWND hwnd, const Rect& r) {
+  if (r.width() <= 0 || r.height() <= 0) return;  // never squash a window (the player's above all)
   SetWindowPos(hwnd, nullptr, r.left, r.top, r.width(), r.height(), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
