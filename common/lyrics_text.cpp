@@ -23,7 +23,7 @@ int field_value(const char* field, size_t size) {
 
 }  // namespace
 
-std::vector<std::string> read_lyrics_lines(std::FILE* file, size_t limit) {
+std::vector<std::string> read_lyrics_lines(std::FILE* file, size_t limit, size_t max_lines) {
   if (limit == 0) limit = 1;
   std::vector<std::string> lines;
   std::string line;
@@ -65,7 +65,7 @@ std::vector<std::string> read_lyrics_lines(std::FILE* file, size_t limit) {
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     lines.push_back(line);
-    if (at_end) break;
+    if (at_end || lines.size() >= max_lines) break;
   }
   return lines;
 }
@@ -120,10 +120,15 @@ bool write_lyrics_lines(std::FILE* file, const std::vector<std::string>& lines) 
   return ok;
 }
 
-bool write_lyrics_file(const std::string& path, const std::vector<std::string>& lines) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+bool rename_over(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+
+bool write_lyrics_file(const std::string& path, const std::vector<std::string>& lines, FileReplacer replace) {
+  const std::string temporary = path + ".new~";
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
   if (!file) return false;
   const bool written = write_lyrics_lines(file, lines);
   const bool closed = std::fclose(file) == 0;
-  return written && closed;
+  if (written && closed && replace(temporary, path)) return true;
+  std::remove(temporary.c_str());
+  return false;
 }

@@ -13,6 +13,7 @@
 //   remove_time_tags(lines[1], TagRemoval::first);
 //   write_lyrics_file(path, lines);
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -29,8 +30,9 @@ constexpr size_t kTimeTagBytes = 7;
 // A line longer than the limit is cut after `limit` bytes and the rest, starting with the byte at
 // the cut, is read as the following line. Trailing spaces (byte 32 only) are removed. Every line
 // is delivered, empty ones too: a stream ending with a line end yields a final empty line, and an
-// empty stream yields one empty line. `limit` 0 is taken as 1.
-std::vector<std::string> read_lyrics_lines(std::FILE* file, size_t limit);
+// empty stream yields one empty line. `limit` 0 is taken as 1. Reading stops after `max_lines`
+// lines, so a caller that bounds the lines also bounds the bytes read (about max_lines x limit).
+std::vector<std::string> read_lyrics_lines(std::FILE* file, size_t limit, size_t max_lines = SIZE_MAX);
 
 // The time, in whole seconds, of the 7 bytes at `tag` (which start with "[" and end with "]"):
 // minutes * 60 + seconds, each field read as a decimal number within its two bytes (leading
@@ -62,6 +64,13 @@ void add_time_tag(std::string& line, long position_ms);
 // nothing is written. False when a byte could not be written.
 bool write_lyrics_lines(std::FILE* file, const std::vector<std::string>& lines);
 
-// Creates or truncates the file at `path` and writes the lines into it. False when the file
-// cannot be created or written completely.
-bool write_lyrics_file(const std::string& path, const std::vector<std::string>& lines);
+// Moves the file `from` over the file `to`, replacing it in one step; false when it cannot. The
+// platform decides how: `rename_over` is the C library's rename, which replaces on POSIX systems;
+// Windows needs MoveFileEx with its replace flag.
+using FileReplacer = bool (*)(const std::string& from, const std::string& to);
+bool rename_over(const std::string& from, const std::string& to);
+
+// Writes the lines into a temporary file beside `path` (its name followed by ".new~"), which then
+// replaces the file at `path`. False when anything fails; the file at `path` is then as it was and
+// the temporary file is removed, so a full disk or a removed medium never leaves a cut file.
+bool write_lyrics_file(const std::string& path, const std::vector<std::string>& lines, FileReplacer replace);

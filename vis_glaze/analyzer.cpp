@@ -21,10 +21,7 @@ Analyzer::Analyzer() {
 }
 
 void Analyzer::apply_defaults() {
-  const int x = settings_.x_position, y = settings_.y_position;
   settings_ = default_settings();
-  settings_.x_position = x;
-  settings_.y_position = y;
   tables_ = default_tables();
 }
 
@@ -72,9 +69,10 @@ void Analyzer::update_geometry(AnalyzerWindow& window) {
   WindowFacts facts = window.facts();
 
   // 1. Width, borders, placement.
-  const int attach = clamp_int(st.attach_to, 0, 2);
-  const int location = clamp_int(st.location, 0, 1);
-  const int Hw = clamp_int(st.window_height, kMinWindowHeight, kMaxWindowHeight);
+  using S = AnalyzerSettings;
+  const int attach = ranged_value(st, &S::attach_to);
+  const int location = ranged_value(st, &S::location);
+  const int Hw = ranged_value(st, &S::window_height);
   Geometry g = geo_;
   g.W = window_width_for(attach, facts.player, facts.screen_width, st.window_width);
   g.borders = borders_for(attach, location);
@@ -91,9 +89,9 @@ void Analyzer::update_geometry(AnalyzerWindow& window) {
   g.H = clamp_int(Hw - g.borders.top - g.borders.bottom, 2, kMaxDrawHeight);
   // The picture can never be wider than a buffer row.
   g.D = clamp_int(g.W - g.borders.left - g.borders.right, 0, row_length_);
-  g.g = clamp_int(st.x_spacing, 0, 10);
-  g.ys = clamp_int(st.y_spacing, 1, 7);
-  g.w = clamp_int(st.bar_width, 1, 15);
+  g.g = ranged_value(st, &S::x_spacing);
+  g.ys = ranged_value(st, &S::y_spacing);
+  g.w = ranged_value(st, &S::bar_width);
   g.N = (g.D + g.g) / (g.w + g.g);
 
   // 3. Level scales.
@@ -102,7 +100,7 @@ void Analyzer::update_geometry(AnalyzerWindow& window) {
   g.s = 255.0f / static_cast<float>(g.H);
 
   // 4. Bar count limits: no more bars than bins, and no more than the arrays hold.
-  const int hi = clamp_int(st.high_frequency, 1, 575);
+  const int hi = ranged_value(st, &S::high_frequency);
   const int lo = clamp_int(st.low_frequency, 0, hi - 1);
   auto widen_to = [&](int n) {
     g.N = n;
@@ -151,7 +149,8 @@ void Analyzer::update_geometry(AnalyzerWindow& window) {
     m.height = g.H;
     rebuild_column_tables();
     clear_buffer();
-    window.resize(height_change_rect(attach, location, facts.player, facts.screen_height, g.W, Hw, facts.analyzer));
+    window.resize(height_change_rect(attach, location, facts.player, facts.screen_height, g.W, Hw, facts.analyzer),
+                  height_change_moves(attach, location));
   }
   // 8. Peak change.
   if (st.peak_change != m.peak_change) {

@@ -16,8 +16,6 @@ constexpr int kBufferRows = 258;        // rows of the pixel buffer
 constexpr int kMaxDrawHeight = 255;     // drawing height never exceeds this
 constexpr int kMaxRowLength = 16384;    // widest pixel buffer row (screen width) we allocate
 constexpr int kSpectrumBins = 576;
-constexpr int kMinWindowHeight = 8;
-constexpr int kMaxWindowHeight = 258;
 
 enum class ModuleKind { Mono = 0, Stereo = 1 };
 
@@ -48,9 +46,9 @@ class AnalyzerWindow {
   virtual WindowFacts facts() = 0;
   // Moves and sizes the window and repaints all of it.
   virtual void place(const Rect& r) = 0;
-  // Sizes (and possibly moves) the window, kept behind the player window and not activated;
-  // then repaints it.
-  virtual void resize(const Rect& r) = 0;
+  // Sizes the window to r's size, kept behind the player window and not activated, and moves it
+  // to r's corner only when `move` is set (else it stays where it is now); then repaints it.
+  virtual void resize(const Rect& r, bool move) = 0;
   virtual void repaint() = 0;
 };
 

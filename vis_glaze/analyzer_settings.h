@@ -30,6 +30,36 @@ struct AnalyzerSettings {
   bool reverse_right = false;
 };
 
+// The settings that have a range, with the key that holds each in a profile's section and the
+// value a missing key reads as (three differ from the built-in defaults above). This one table is
+// what the settings file is clamped to, what the configuration page's trackbars span, and what
+// the geometry update relies on.
+struct SettingRange {
+  const char* key;
+  int AnalyzerSettings::*field;
+  int read_default;
+  int lo, hi;
+};
+inline constexpr SettingRange kRangedSettings[] = {
+    {"Falloff", &AnalyzerSettings::falloff, 14, 0, 75},
+    {"PeakChange", &AnalyzerSettings::peak_change, 80, 0, 255},
+    {"Bar Width", &AnalyzerSettings::bar_width, 3, 1, 15},
+    {"X-Spacing", &AnalyzerSettings::x_spacing, 1, 0, 10},
+    {"Y-Spacing", &AnalyzerSettings::y_spacing, 1, 1, 7},
+    {"High Frequency", &AnalyzerSettings::high_frequency, 400, 1, 575},
+    {"Low Frequency", &AnalyzerSettings::low_frequency, 0, 0, 574},
+    {"Window Height", &AnalyzerSettings::window_height, 61, 8, 258},
+    {"Window Width", &AnalyzerSettings::window_width, 300, 24, 16384},
+    {"Attach To", &AnalyzerSettings::attach_to, 0, 0, 2},
+    {"Location", &AnalyzerSettings::location, 0, 0, 1},
+};
+// The entry of a ranged field (the table holds every field named in it).
+const SettingRange& setting_range(int AnalyzerSettings::*field);
+// The field's value pulled into its range.
+int ranged_value(const AnalyzerSettings& s, int AnalyzerSettings::*field);
+// Every ranged field pulled into its range, and the low bin below the high one.
+void clamp_settings(AnalyzerSettings& s);
+
 using LevelTable = std::array<int32_t, 256>;   // raw magnitude -> level
 using ColourRamp = std::array<uint32_t, 256>;  // 0x00RRGGBB
 

@@ -32,6 +32,11 @@ Rect placement_rect(int attach_to, int location, const Rect& player, int screen_
   }
 }
 
+bool height_change_moves(int attach_to, int location) {
+  return (attach_to == kAttachPlayer && location == kLocationTop) ||
+         (attach_to == kAttachScreen && location == kLocationBottom);
+}
+
 Rect height_change_rect(int attach_to, int location, const Rect& player, int screen_height, int W, int Hw,
                         const Rect& current) {
   if (attach_to == kAttachPlayer && location == kLocationTop) return rect_at(player.left, player.top - Hw, W, Hw);
@@ -68,7 +73,8 @@ PlayerMoveAction on_player_moved(int attach_to, int location, const Rect& player
 
 std::optional<Rect> on_analyzer_moved(int attach_to, int location, const Rect& player, const Rect& analyzer,
                                       int screen_height, int W, int Hw) {
-  if (attach_to != kAttachPlayer) return std::nullopt;
+  // Without a window width (no module runs, or none placed yet) the player would be squashed.
+  if (attach_to != kAttachPlayer || W <= 0) return std::nullopt;
   const int hp = player.height();
   if (location == kLocationBottom && screen_height - analyzer.bottom < kSnapDistance)
     return rect_at(player.left, screen_height - Hw - hp, W, hp);

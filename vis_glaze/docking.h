@@ -40,6 +40,10 @@ int window_width_for(int attach_to, const Rect& player, int screen_width, int fl
 Rect placement_rect(int attach_to, int location, const Rect& player, int screen_height, int W, int Hw,
                     int x_position, int y_position);
 
+// Whether a height change also moves the window: docked on top of the player or to the bottom of
+// the screen (its far edge must stay put); every other placement keeps its position.
+bool height_change_moves(int attach_to, int location);
+
 // The window's rectangle after a height change; its present position is `current`.
 Rect height_change_rect(int attach_to, int location, const Rect& player, int screen_height, int W, int Hw,
                         const Rect& current);

@@ -37,24 +37,6 @@ int find_exact(SettingsStore& store, const std::string& name) {
   return 0;
 }
 
-struct RangedKey {
-  const char* key;
-  int AnalyzerSettings::*field;
-  int read_default, lo, hi;
-};
-constexpr RangedKey kRangedKeys[] = {
-    {"Falloff", &AnalyzerSettings::falloff, 14, 0, 75},
-    {"PeakChange", &AnalyzerSettings::peak_change, 80, 0, 255},
-    {"Bar Width", &AnalyzerSettings::bar_width, 3, 1, 15},
-    {"X-Spacing", &AnalyzerSettings::x_spacing, 1, 0, 10},
-    {"Y-Spacing", &AnalyzerSettings::y_spacing, 1, 1, 7},
-    {"High Frequency", &AnalyzerSettings::high_frequency, 400, 1, 575},
-    {"Low Frequency", &AnalyzerSettings::low_frequency, 0, 0, 574},
-    {"Window Height", &AnalyzerSettings::window_height, 61, 8, 258},
-    {"Window Width", &AnalyzerSettings::window_width, 300, 24, 16384},
-    {"Attach To", &AnalyzerSettings::attach_to, 0, 0, 2},
-    {"Location", &AnalyzerSettings::location, 0, 0, 1},
-};
 constexpr const char* kBorderKeys[3] = {"BorderColor0", "BorderColor1", "BorderColor2"};
 struct PlainKey {
   const char* key;
@@ -78,9 +60,8 @@ void read_position(ProfileFiles& f, AnalyzerSettings& s) {
 
 void read_section(SettingsStore& store, const std::string& name, AnalyzerSettings& s) {
   const char* sec = name.c_str();
-  for (const RangedKey& k : kRangedKeys) s.*k.field = clamp_int(store.get_int(sec, k.key, k.read_default), k.lo, k.hi);
-  // A low bin at or above the high bin would leave no bins at all: it goes one below.
-  if (s.low_frequency >= s.high_frequency) s.low_frequency = s.high_frequency - 1;
+  for (const SettingRange& k : kRangedSettings) s.*k.field = store.get_int(sec, k.key, k.read_default);
+  clamp_settings(s);
   for (int i = 0; i < 3; ++i) s.border_colours[i] = store.get_int(sec, kBorderKeys[i], 0);
   for (const PlainKey& k : kPlainKeys) s.*k.field = store.get_int(sec, k.key, 0);
   s.reverse_left = store.get_int(sec, "ReverseLeft", 1) != 0;
@@ -89,7 +70,7 @@ void read_section(SettingsStore& store, const std::string& name, AnalyzerSetting
 
 void write_section(SettingsStore& store, const std::string& name, const AnalyzerSettings& s) {
   const char* sec = name.c_str();
-  for (const RangedKey& k : kRangedKeys) store.set_int(sec, k.key, s.*k.field);
+  for (const SettingRange& k : kRangedSettings) store.set_int(sec, k.key, s.*k.field);
   for (int i = 0; i < 3; ++i) store.set_int(sec, kBorderKeys[i], s.border_colours[i]);
   for (const PlainKey& k : kPlainKeys) store.set_int(sec, k.key, s.*k.field);
   store.set_int(sec, "ReverseLeft", s.reverse_left ? 1 : 0);

@@ -31,6 +31,8 @@ struct DisplayTexts {
   const char* method_fit_when_long;
   const char* display_path;
   const char* preview_format;  // face, point size
+  // The one row shown for a lyrics file of more lines than the display takes.
+  const char* lyrics_too_large;
 };
 
 inline const DisplayTexts& display_texts(bool chinese) {
@@ -59,6 +61,7 @@ inline const DisplayTexts& display_texts(bool chinese) {
       "fit lyrics to window width only when too long",
       "Display lyrics filepath on title",
       "%s %d point",
+      "The lyrics file is too large to show (more than 10000 lines).",
   };
   static const DisplayTexts traditional_chinese = {
       "Error registering window class",
@@ -85,6 +88,7 @@ inline const DisplayTexts& display_texts(bool chinese) {
       "歌詞太長時，才以最適當的字體顯示",
       "於標題列顯示歌詞檔名路徑",
       "%s %d 點字",
+      "歌詞檔太大，無法顯示 (超過 10000 行)。",
   };
   return chinese ? traditional_chinese : english;
 }

@@ -30,16 +30,19 @@ int TagTable::search(int s) const {
   return lo;
 }
 
-void load_lyrics_content(std::FILE* file, LyricsContent& content) {
+bool load_lyrics_content(std::FILE* file, LyricsContent& content) {
   content.rows.clear();
   content.tags.clear();
-  for (std::string& line : read_lyrics_lines(file, kDisplayLineLimit)) {
+  std::vector<std::string> lines = read_lyrics_lines(file, kDisplayLineLimit, kMaxLyricsRows + 1);
+  if (lines.size() > static_cast<size_t>(kMaxLyricsRows)) return false;
+  for (std::string& line : lines) {
     std::string row = " " + line;
     const int index = static_cast<int>(content.rows.size());
     for (int second : take_time_tags(row)) content.tags.add(second, index);
     content.rows.push_back(std::move(row));
   }
   if (content.tags.count() > 1) content.tags.sort();
+  return true;
 }
 
 Id3Labels english_id3_labels() {
@@ -150,4 +153,12 @@ std::string display_window_title(std::string_view player_title, std::string_view
   title += name;
   if (title.size() > kMaxTitle) title.resize(kMaxTitle);
   return title;
+}
+
+int font_height_for_points(int points, int pixels_per_inch) {
+  return -static_cast<int>(static_cast<long long>(points) * pixels_per_inch / 72);
+}
+
+int row_from_low_word(int top, unsigned low_word) {
+  return top + static_cast<int>((low_word - static_cast<unsigned>(top)) & 0xFFFFu);
 }

@@ -48,9 +48,16 @@ struct LyricsContent {
   TagTable tags;
 };
 
+// The most lines a lyrics file may have. The file is read on the player's visualization thread and
+// every row goes into a list box, so a file of more lines (a song has a few hundred at most) is not
+// shown; nor read beyond this many lines, which also bounds the bytes read (each line holds at
+// most the display's line limit).
+constexpr int kMaxLyricsRows = 10000;
+
 // Rows of a lyrics file: each row is one space followed by the line with its time tags cut out;
-// each time of 0 or more becomes a table entry for the row while the table has room.
-void load_lyrics_content(std::FILE* file, LyricsContent& content);
+// each time of 0 or more becomes a table entry for the row while the table has room. False, with
+// no rows and no tags, for a file of more than kMaxLyricsRows lines.
+bool load_lyrics_content(std::FILE* file, LyricsContent& content);
 
 // The labels of the ID3 rows, in the system's language.
 struct Id3Labels {
@@ -94,6 +101,15 @@ class HighlightPacer {
   int last_second_ = -1;
   int hold_ = 0;
 };
+
+// The font height (negative: the characters' height in pixels) for a point size at the screen's
+// pixels per inch: -(points x pixels_per_inch / 72), the division truncating.
+int font_height_for_points(int points, int pixels_per_inch);
+
+// The list row whose index a list box reports in the 16-bit low word of an item-from-point answer,
+// for a list whose top row is `top`: the rows on screen lie within 65535 rows of the top, so the
+// row is found again even where the list holds more rows than 16 bits count.
+int row_from_low_word(int top, unsigned low_word);
 
 // The lyrics window's title for a player title: the title cut just after the byte that follows
 // its last "-" (a title without one is kept whole), then `name`; at most 511 bytes.

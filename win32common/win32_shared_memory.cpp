@@ -13,6 +13,17 @@ SharedMemory::View Win32SharedMemory::open(const std::string& name, size_t bytes
     CloseHandle(mapping);
     return view;
   }
+  // A mapping of this name made by another program may be shorter than asked, or only reserved:
+  // unless the view's first `bytes` bytes are committed read/write memory, writing a field would
+  // fault, so such a view is a failed mapping.
+  MEMORY_BASIC_INFORMATION info{};
+  const bool usable = VirtualQuery(data, &info, sizeof info) == sizeof info && info.State == MEM_COMMIT &&
+                      (info.Protect & (PAGE_READWRITE | PAGE_EXECUTE_READWRITE)) != 0 && info.RegionSize >= bytes;
+  if (!usable) {
+    UnmapViewOfFile(data);
+    CloseHandle(mapping);
+    return view;
+  }
   view.handle = mapping;
   view.data = data;
   view.created = !existed;

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -137,7 +141,7 @@ TEST(LyricsFile, WriterJoinsWithCrLfAndRoundTrips) {
       {{}, ""},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(write_lyrics_file(path, c.lines));
+    ASSERT_TRUE(write_lyrics_file(path, c.lines, rename_over));
     std::FILE* f = std::fopen(path, "rb");
     ASSERT_NE(f, nullptr);
     std::string bytes;
@@ -149,7 +153,48 @@ TEST(LyricsFile, WriterJoinsWithCrLfAndRoundTrips) {
     }
   }
   std::remove(path);
-  EXPECT_FALSE(write_lyrics_file("no_such_folder_for_lyrics/x.txt", {"a"}));
+  EXPECT_FALSE(write_lyrics_file("no_such_folder_for_lyrics/x.txt", {"a"}, rename_over));
+}
+
+std::string file_bytes(const char* path) {
+  std::string bytes;
+  if (std::FILE* f = std::fopen(path, "rb")) {
+    for (int ch; (ch = std::getc(f)) != EOF;) bytes.push_back(static_cast<char>(ch));
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+// A disk that fills up during the save (here: a file size limit of 4 KB on this process) leaves
+// the file as it was, reports the failure, and leaves no temporary file behind.
+TEST(LyricsFile, AFailedSaveKeepsTheOldFile) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "lyrics_text_failed_save";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "song.txt").string();
+  ASSERT_TRUE(write_lyrics_file(path, {"old", "lyrics"}, rename_over));
+  const Lines big(2000, std::string(100, 'x'));
+
+  struct rlimit was {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = was;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool saved = write_lyrics_file(path, big, rename_over);
+  setrlimit(RLIMIT_FSIZE, &was);
+  std::signal(SIGXFSZ, previous_handler);
+
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(file_bytes(path.c_str()), "old\r\nlyrics");
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1);
+
+  // A save that succeeds replaces the file whole.
+  ASSERT_TRUE(write_lyrics_file(path, {"new"}, rename_over));
+  EXPECT_EQ(file_bytes(path.c_str()), "new");
+  std::filesystem::remove_all(dir);
 }
 
 TEST(LyricsFile, WriterReportsAFullDevice) {

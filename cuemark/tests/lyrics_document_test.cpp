@@ -100,7 +100,7 @@ TEST(Document, ErrorRowAndSaveOfTheRows) {
   tagged.select(0);
   tagged.add_tag(time_tag_text(65));
   const char* path = "cuemark_document_test.txt";
-  ASSERT_TRUE(write_lyrics_file(path, tagged.rows()));
+  ASSERT_TRUE(write_lyrics_file(path, tagged.rows(), rename_over));
   std::FILE* f = std::fopen(path, "rb");
   ASSERT_NE(f, nullptr);
   char bytes[64] = {};

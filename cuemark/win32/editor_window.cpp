@@ -115,9 +115,13 @@ std::string editor_text() {
   return text;
 }
 
-// The line editor's text replaces the selected row (leaving the editor, Save, Save As).
+// The line editor's text replaces the selected row (leaving the editor, Save, Save As), when the
+// user changed it: a row only looked at stays byte for byte as read (the editor cannot hold a NUL
+// byte, which would cut the row).
 void commit_editor() {
   take_selection();
+  if (SendMessageA(g_editor.line_editor, EM_GETMODIFY, 0, 0) == 0) return;
+  SendMessageA(g_editor.line_editor, EM_SETMODIFY, FALSE, 0);
   const int row = g_editor.document.selected();
   if (g_editor.document.replace_selected(editor_text())) {
     refresh_row(row);
@@ -287,10 +291,15 @@ void command_load_playing_song() {
   open_lyrics_document(*path);
 }
 
+// The saved file takes the old one's place in one step.
+bool replace_file(const std::string& from, const std::string& to) {
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 void save_rows() {
   if (g_editor.document.rows().empty()) return;
   const std::string& path = g_editor.document_path;
-  if (write_lyrics_file(path, g_editor.document.rows())) {
+  if (write_lyrics_file(path, g_editor.document.rows(), replace_file)) {
     set_status(format_with_path(texts().saved, path));
   } else {
     message_box(format_with_path(texts().save_failed, path), widen_utf8(texts().save_caption));

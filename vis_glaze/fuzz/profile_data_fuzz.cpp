@@ -15,7 +15,7 @@ namespace {
 struct NoWindow : AnalyzerWindow {
   WindowFacts facts() override { return WindowFacts{320, 240, Rect{0, 0, 275, 116}, Rect{}}; }
   void place(const Rect&) override {}
-  void resize(const Rect&) override {}
+  void resize(const Rect&, bool) override {}
   void repaint() override {}
 };
 
@@ -42,13 +42,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(t.bar_level[i] >= 0 && t.bar_level[i] <= 255);
       FUZZ_CHECK(t.flash_level[i] >= 0 && t.flash_level[i] <= 255);
     }
-    // Draw with the tables read, with the style and effect taken from the bytes too.
+    // Draw with the tables read and with settings taken from the bytes too, as a profile's section
+    // could hold them: any integers, pulled into the ranges the settings file is clamped to (the
+    // style keys have none, so any value reaches the analyzer).
     Analyzer& a = *analyzer;
     a.tables() = t;
     NoWindow window;
-    a.settings().effect = size > 1 ? data[1] % 8 : 0;
-    a.settings().background = size > 2 ? data[2] % 5 : 0;
-    a.settings().bar_colour_style = size > 3 ? data[3] % 5 : 0;
+    size_t next = 0;
+    auto raw = [&] {
+      uint32_t v = 0;
+      for (int b = 0; b < 4; ++b) v |= static_cast<uint32_t>(data[(next * 4 + static_cast<size_t>(b)) % size]) << (8 * b);
+      ++next;
+      return static_cast<int>(v);
+    };
+    AnalyzerSettings& s = a.settings();
+    for (const SettingRange& r : kRangedSettings) s.*r.field = raw();
+    for (int AnalyzerSettings::*field : {&AnalyzerSettings::level_base, &AnalyzerSettings::background,
+                                         &AnalyzerSettings::bar_colour_style, &AnalyzerSettings::peak_colour_style,
+                                         &AnalyzerSettings::effect, &AnalyzerSettings::peak_effect})
+      s.*field = raw();
+    clamp_settings(s);
     a.profile_loaded(&window);
     uint8_t spectrum[2][kSpectrumBins];
     for (int c = 0; c < 2; ++c)

@@ -69,7 +69,41 @@ TEST(Geometry, NewPlacementThenNewHeightKeepsThePlacement) {
   ASSERT_EQ(stale.placed.size(), 1u);
   EXPECT_EQ(stale.placed[0], rect_at(200, 100, 300, 64));
   ASSERT_EQ(stale.resized.size(), 1u);
-  EXPECT_EQ(stale.resized[0], rect_at(200, 100, 300, 64));
+  EXPECT_EQ(stale.resized[0].width(), 300);
+  EXPECT_EQ(stale.resized[0].height(), 64);
+  EXPECT_FALSE(stale.resize_moved[0]);
+}
+
+TEST(Defaults, ApplyingThemResetsEveryFieldAndTable) {
+  Analyzer a;
+  a.settings().x_position = 5;
+  a.settings().y_position = -7;
+  a.settings().falloff = 0;
+  a.tables().bar_ramp[4] = 0x123456;
+  a.apply_defaults();
+  EXPECT_EQ(a.settings().x_position, 200);
+  EXPECT_EQ(a.settings().y_position, 100);
+  EXPECT_EQ(a.settings().falloff, 14);
+  EXPECT_EQ(a.tables().bar_ramp[4], 0xCC0400u);
+}
+
+TEST(Geometry, HeightChangeKeepsWhereTheWindowIsNow) {
+  // Docked under the player, the window may be moved (snapped) between the update's look at it
+  // and its resize: the resize must not put it back where the update saw it.
+  FakeWindow win;
+  auto a = started(ModuleKind::Mono, win);
+  a->settings().window_height = 90;
+  a->update_geometry(win);
+  ASSERT_EQ(win.resized.size(), 2u);
+  EXPECT_FALSE(win.resize_moved[1]);
+  EXPECT_EQ(win.resized[1].height(), 90);
+  // Docked on top of the player, the bottom edge stays on the player: that one moves.
+  a->settings().location = 1;
+  a->settings().window_height = 70;
+  a->update_geometry(win);
+  ASSERT_EQ(win.resized.size(), 3u);
+  EXPECT_TRUE(win.resize_moved[2]);
+  EXPECT_EQ(win.resized[2], rect_at(100, 200 - 70, 275, 70));
 }
 
 TEST(Geometry, RestartedModuleIsPlacedAgain) {

@@ -40,6 +40,11 @@ TEST(Docking, HeightChangeMovesOnlyTopDockedAndScreenBottom) {
   EXPECT_EQ(height_change_rect(1, 0, player, 768, 1024, 80, now), rect_at(0, 688, 1024, 80));
   EXPECT_EQ(height_change_rect(0, 0, player, 768, 275, 80, now), rect_at(7, 9, 275, 80));
   EXPECT_EQ(height_change_rect(2, 0, player, 768, 275, 80, now), rect_at(7, 9, 275, 80));
+  // Only those two move; the others keep the position the window has when the size changes.
+  for (int attach = 0; attach <= 2; ++attach)
+    for (int location = 0; location <= 1; ++location)
+      EXPECT_EQ(height_change_moves(attach, location), (attach == 0 && location == 1) || (attach == 1 && location == 0))
+          << attach << location;
 }
 
 TEST(Docking, DockedBelowFlipsAboveWhenNoRoom) {
@@ -95,6 +100,15 @@ TEST(Docking, AnalyzerNearScreenEdgePullsThePlayer) {
   ASSERT_TRUE(top);
   EXPECT_EQ(*top, rect_at(40, 64, 275, 116));
   EXPECT_FALSE(on_analyzer_moved(2, 0, player, analyzer, 768, 275, 64));
+}
+
+TEST(Docking, NoPlayerPullWithoutAWindowWidth) {
+  // While no module runs (or before its first geometry update) W is 0: the player would become
+  // 0 pixels wide, whatever rectangle the analyzer reports.
+  for (int location : {0, 1}) {
+    EXPECT_FALSE(on_analyzer_moved(0, location, rect_at(100, 100, 275, 116), Rect{}, 768, 0, 64)) << location;
+    EXPECT_FALSE(on_analyzer_moved(0, location, rect_at(100, 100, 275, 116), Rect{}, 768, -5, 64)) << location;
+  }
 }
 
 TEST(Docking, FloatingDrags) {

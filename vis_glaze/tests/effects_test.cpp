@@ -211,3 +211,61 @@ TEST(Effects, SmokeWideDriftsColumnByColumn) {
   EXPECT_GT(a->effect_state(1, 3), 180);
   EXPECT_LE(a->effect_state(1, 0), 0);
 }
+
+// The blends of the trailing and mirrored effects, on a bar ramp of one colour (200, 100, 50) over
+// a background base colour of (30, 60, 90), so that every channel of both enters the result.
+// Each expected pixel is worked out by hand from the blend's formula.
+TEST(Effects, BlendsMixTheBarColourWithTheBackground) {
+  constexpr uint32_t kBar = 0xC86432, kBackground = 0x1E3C5A;
+  struct Case {
+    const char* name;
+    int effect, space;
+    std::vector<std::pair<int, int>> frames;  // per frame: bar index, its level
+    int row, column;
+    uint32_t expected;
+  } cases[] = {
+      // (200 + 30) >> 1, (100 + 60) >> 1, (50 + 90) >> 1
+      {"Shadow half", kEffectShadow, 0, {{0, 100}, {0, 0}}, 0, 0, 0x735046},
+      // inner as Shadow; outer (2 x 200 + 5 x 30) div 7 = 78, (200 + 300) div 7 = 71, (100 + 450) div 7 = 78
+      {"Double Shadow inner", kEffectDoubleShadow, 0, {{0, 100}, {0, 0}, {0, 0}, {0, 0}}, 0, 0, 0x735046},
+      {"Double Shadow outer", kEffectDoubleShadow, 0, {{0, 100}, {0, 0}, {0, 0}, {0, 0}}, 23, 0, 0x4E474E},
+      // T = 22: F5 = (3 x bar + bg) >> 2 = 157, 90, 60
+      {"Fade Shadow F5", kEffectFadeShadow, 0, {{0, 200}, {0, 0}}, 0, 0, 0x9D5A3C},
+      // Smoke level 197..200: M2 = (4 x bar + 5 x bg) div 9 = 105, 77, 72
+      {"Smoke M2", kEffectSmoke, 4, {{0, 200}, {0, 0}}, 0, 0, 0x694D48},
+      // Below B = 21: bar x 0.5714285714285714 = 114, 57, 28
+      {"Reflection dim", kEffectReflection, 0, {{0, 255}}, 20, 0, 0x72391C},
+      // Row B itself ends dim (each step draws the reflection after the bar); above it the bar.
+      {"Reflection bar", kEffectReflection, 0, {{0, 255}}, 22, 0, kBar},
+      // Below B: bar x 0.6060606148179462 = 121, 60, 30 (an odd bar: the wave offsets stay 0)
+      {"Reflection Waves dim", kEffectReflectionWaves, 0, {{5, 255}}, 20, 5, 0x793C1E},
+  };
+  for (const Case& c : cases) {
+    FakeWindow win;
+    use(70, 1, 1, c.space, c.effect);  // H = 64
+    auto a = small(win);
+    a->tables().bar_ramp.fill(kBar);
+    a->tables().flash_ramp[0] = kBackground;
+    for (const auto& [bar, level] : c.frames) {
+      a->set_bar(bar, level);
+      a->draw_effect();
+    }
+    EXPECT_EQ(a->pixel(c.row, c.column), c.expected) << c.name << std::hex << " got " << a->pixel(c.row, c.column);
+  }
+
+  // Fade Shadow's last four frames (T = 3 ... 0): F0 = (bar + 7 x bg) >> 3 = 51, 65, 85.
+  FakeWindow win;
+  use(70, 1, 1, 0, kEffectFadeShadow);
+  auto a = small(win);
+  a->tables().bar_ramp.fill(kBar);
+  a->tables().flash_ramp[0] = kBackground;
+  a->set_bar(0, 200);
+  a->draw_effect();
+  a->set_bar(0, 0);
+  for (int frame = 1; frame <= 23; ++frame) {
+    a->draw_effect();
+    if (frame >= 20) {
+      EXPECT_EQ(a->pixel(0, 0), 0x334155u) << frame;
+    }
+  }
+}

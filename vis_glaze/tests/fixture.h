@@ -12,15 +12,17 @@
 struct FakeWindow : AnalyzerWindow {
   WindowFacts f{1024, 768, Rect{100, 200, 375, 316}, Rect{100, 316, 375, 380}};
   std::vector<Rect> placed, resized;
+  std::vector<bool> resize_moved;  // per resize: whether it also moved the window
   int repaints = 0;
   WindowFacts facts() override { return f; }
   void place(const Rect& r) override {
     placed.push_back(r);
     f.analyzer = r;
   }
-  void resize(const Rect& r) override {
+  void resize(const Rect& r, bool move) override {
     resized.push_back(r);
-    f.analyzer = r;
+    resize_moved.push_back(move);
+    f.analyzer = move ? r : rect_at(f.analyzer.left, f.analyzer.top, r.width(), r.height());
   }
   void repaint() override { ++repaints; }
 };

@@ -127,18 +127,27 @@ void analyzer_labels(HWND d) {
 }
 
 void analyzer_fill(HWND d) {
+  using A = AnalyzerSettings;
   const AnalyzerSettings& s = S();
+  // The frequency trackbars both span every bin; moving one onto the other pushes it back.
+  constexpr SettingRange kBins{"", nullptr, 0, 0, kSpectrumBins - 1};
   struct Bar {
-    int id, lo, hi, ticks, value;
+    int id;
+    const SettingRange& range;
+    int ticks, value;
   };
   const Bar bars[] = {
-      {IDC_FALLOFF, 1, 75, 5, s.falloff},       {IDC_PEAKCHANGE, 0, 255, 10, s.peak_change},
-      {IDC_HIGH, 0, 575, 10, s.high_frequency}, {IDC_LOW, 0, 575, 10, s.low_frequency},
-      {IDC_BARWIDTH, 1, 15, 1, s.bar_width},    {IDC_XSPACING, 0, 10, 1, s.x_spacing},
-      {IDC_YSPACING, 1, 7, 1, s.y_spacing},     {IDC_HEIGHT, 8, 258, 10, s.window_height},
+      {IDC_FALLOFF, setting_range(&A::falloff), 5, s.falloff},
+      {IDC_PEAKCHANGE, setting_range(&A::peak_change), 10, s.peak_change},
+      {IDC_HIGH, kBins, 10, s.high_frequency},
+      {IDC_LOW, kBins, 10, s.low_frequency},
+      {IDC_BARWIDTH, setting_range(&A::bar_width), 1, s.bar_width},
+      {IDC_XSPACING, setting_range(&A::x_spacing), 1, s.x_spacing},
+      {IDC_YSPACING, setting_range(&A::y_spacing), 1, s.y_spacing},
+      {IDC_HEIGHT, setting_range(&A::window_height), 10, s.window_height},
   };
   for (const Bar& b : bars) {
-    setup_slider(d, b.id, SliderRange{b.lo, b.hi, 1, b.ticks}, b.value);
+    setup_slider(d, b.id, SliderRange{b.range.lo, b.range.hi, 1, b.ticks}, b.value);
     SendDlgItemMessageA(d, b.id, TBM_SETTICFREQ, static_cast<WPARAM>(b.ticks), 0);
   }
   analyzer_labels(d);

@@ -49,9 +49,10 @@ class ShellWindow : public AnalyzerWindow {
     MoveWindow(g_state.window, r.left, r.top, r.width(), r.height(), TRUE);
     InvalidateRect(g_state.window, nullptr, FALSE);
   }
-  void resize(const Rect& r) override {
+  void resize(const Rect& r, bool move) override {
     if (!g_state.window) return;
-    SetWindowPos(g_state.window, g_state.parent, r.left, r.top, r.width(), r.height(), SWP_NOACTIVATE);
+    SetWindowPos(g_state.window, g_state.parent, r.left, r.top, r.width(), r.height(),
+                 SWP_NOACTIVATE | (move ? 0 : SWP_NOMOVE));
     InvalidateRect(g_state.window, nullptr, FALSE);
   }
   void repaint() override {
@@ -68,10 +69,11 @@ Rect rect_of(HWND hwnd) {
 }
 
 void move_to(HWND hwnd, const Rect& r) {
+  if (r.width() <= 0 || r.height() <= 0) return;  // never squash a window (the player's above all)
   SetWindowPos(hwnd, nullptr, r.left, r.top, r.width(), r.height(), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-int window_height() { return std::clamp(glaze().analyzer.settings().window_height, kMinWindowHeight, kMaxWindowHeight); }
+int window_height() { return ranged_value(glaze().analyzer.settings(), &AnalyzerSettings::window_height); }
 
 // ---------------------------------------------------------------- painting
 
@@ -150,9 +152,12 @@ void mouse_up() {
 }
 
 // The analyzer window moved while docked to the player: pull the player along at the edges.
-void analyzer_moved() {
+// Creation reports a move before the window handle is ours and before any geometry exists; that
+// one, and any while no module runs, moves nothing.
+void analyzer_moved(HWND hwnd) {
   const AnalyzerSettings& s = g_state.analyzer.settings();
-  if (!g_state.parent || s.attach_to != kAttachPlayer) return;
+  if (!g_state.parent || hwnd != g_state.window || !g_state.analyzer.running() || s.attach_to != kAttachPlayer)
+    return;
   const auto player = on_analyzer_moved(s.attach_to, s.location, rect_of(g_state.parent), rect_of(g_state.window),
                                         GetSystemMetrics(SM_CYSCREEN), g_state.analyzer.geometry().W, window_height());
   if (player) move_to(g_state.parent, *player);
@@ -202,7 +207,7 @@ LRESULT handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_PAINT: paint(hwnd); return 0;
     case WM_HSCROLL: return 0;
-    case WM_MOVE: analyzer_moved(); return 0;
+    case WM_MOVE: analyzer_moved(hwnd); return 0;
     case WM_LBUTTONDOWN: mouse_down(hwnd, lp); return 0;
     case WM_MOUSEMOVE: mouse_move(hwnd, wp, lp); return 0;
     case WM_LBUTTONUP: mouse_up(); return 0;
@@ -261,14 +266,18 @@ void fill_bitmap_header() {
   h.biYPelsPerMeter = 100;
 }
 
-// Step 10 of the start, and what a configuration call does while no module runs.
-void apply_current_profile(bool update_geometry_when_new) {
+// Step 10 of the start, and what a configuration call does while no module runs. A start has
+// applied the built-in defaults before; a configuration call applies them only for a first run
+// (no profiles), so that a profile that fails to load leaves the settings and tables in memory as
+// they were.
+void apply_current_profile(bool starting) {
   IniSettings ini(library_file(kSettingsFileName));
   if (profile_count(ini) >= 1) {
     show_profile_error(load_named_profile(kCurrentSettings));
     return;
   }
-  if (update_geometry_when_new) run_geometry_update();
+  if (starting) run_geometry_update();
+  else g_state.analyzer.apply_defaults();
   const int r = save_named_profile(kCurrentSettings);
   if (r != 0) {
     show_profile_error(r);
@@ -341,10 +350,18 @@ GLAZE_REALIGN int __cdecl glaze_render(WinampVisModule* m) {
   return 0;
 }
 
+// How long the quit entry waits for an open sheet's thread to close it.
+constexpr UINT kSheetCloseWaitMs = 10000;
+
 GLAZE_REALIGN void __cdecl glaze_quit(WinampVisModule* m) {
   guarded([&] {
-    // A sheet still open lives on the thread that opened it: ask it to go there.
-    if (g_state.sheet_modeless && g_state.sheet_page) PostMessageA(g_state.sheet_page, kMsgCloseSheet, 0, 0);
+    // A sheet still open lives on the thread that opened it and runs our code: it must be gone
+    // before quit returns, since the host may free the library right after. It is closed on its
+    // own thread, waiting (with a bound) while this thread still answers what is sent to it.
+    if (g_state.sheet_modeless && g_state.sheet_page && IsWindow(g_state.sheet_page)) {
+      DWORD_PTR ignored = 0;
+      SendMessageTimeoutA(g_state.sheet_page, kMsgCloseSheet, 0, 0, SMTO_NORMAL, kSheetCloseWaitMs, &ignored);
+    }
     stop_sheet_keys();
     g_state.analyzer.stop();
     if (g_state.hook) UnhookWindowsHookEx(g_state.hook);
@@ -367,7 +384,6 @@ void configure(WinampVisModule* m, bool stereo) {
   g_state.sheet = nullptr;
   if (!g_state.window) {
     g_state.instance = reinterpret_cast<HINSTANCE>(library_of(m));
-    g_state.analyzer.apply_defaults();
     apply_current_profile(false);
   }
   open_property_sheet(m, stereo);

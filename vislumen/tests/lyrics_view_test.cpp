@@ -56,6 +56,28 @@ TEST(LoadLyrics, KeepsTheFirst255TagsInFileOrder) {
   EXPECT_EQ(c.rows.size(), 301u);
 }
 
+TEST(LoadLyrics, AFileOfTooManyLinesIsNeitherShownNorReadToItsEnd) {
+  struct Case {
+    int lines;
+    bool shown;
+  };
+  for (const Case c : {Case{kMaxLyricsRows - 1, true}, Case{kMaxLyricsRows, true}, Case{kMaxLyricsRows + 1, false},
+                       Case{300000, false}}) {
+    std::string file;
+    for (int i = 0; i < c.lines; ++i) file += "[00:01]x\r\n";
+    file.pop_back();
+    file.pop_back();
+    MemoryStream s(file);
+    LyricsContent content;
+    content.rows = {" old"};
+    EXPECT_EQ(load_lyrics_content(s.get(), content), c.shown) << c.lines;
+    EXPECT_EQ(content.rows.size(), c.shown ? static_cast<size_t>(c.lines) : 0u) << c.lines;
+    EXPECT_EQ(content.tags.count(), c.shown ? std::min(c.lines, kMaxTags) : 0) << c.lines;
+    // Nothing is read beyond the line after the limit (each line here is 10 bytes with its end).
+    EXPECT_LE(std::ftell(s.get()), static_cast<long>(kMaxLyricsRows + 1) * 10) << c.lines;
+  }
+}
+
 TEST(Highlight, FollowsThePositionThroughTheExampleTags) {
   // [00:10] on row 2, [00:05] on row 4.
   const LyricsContent c = load("a\r\nb\r\n[00:10]c\r\nd\r\n[00:05]e\r\n");
@@ -224,6 +246,23 @@ TEST(FitFont, PointSizeThatFitsTheWidth) {
   // Uneven measurements: c + 1 too wide, c fits.
   auto uneven = [](int q) { return q * 7 + (q > 20 ? 9 : 0); };
   EXPECT_EQ(fitted_point_size(1, 150, 10, uneven), 20);
+}
+
+TEST(FitFont, HeightForAPointSizeTruncates) {
+  struct Case {
+    int points, ppi, height;
+  } cases[] = {{11, 96, -14}, {12, 96, -16}, {10, 96, -13}, {11, 120, -18}, {72, 96, -96}, {1, 96, -1}, {0, 96, 0}};
+  for (const Case& c : cases) EXPECT_EQ(font_height_for_points(c.points, c.ppi), c.height) << c.points << " pt";
+}
+
+TEST(Centring, BottomRowBeyond16BitsIsFoundAgain) {
+  struct Case {
+    int top;
+    unsigned low_word;
+    int row;
+  } cases[] = {{0, 20, 20}, {65530, 65535, 65535}, {65530, 4, 65540}, {70000, (70020u & 0xFFFF), 70020},
+               {131072, 5, 131077}};
+  for (const Case& c : cases) EXPECT_EQ(row_from_low_word(c.top, c.low_word), c.row) << c.top;
 }
 
 TEST(WindowTitle, PlayerTitleCutAfterItsLastDash) {

@@ -21,8 +21,12 @@ namespace {
 // Custom colours of the colour chooser, kept while the library is loaded.
 COLORREF g_custom_colours[16];
 
+// The dialog's result when its close box ended it.
+constexpr INT_PTR kClosedWithCloseBox = IDCLOSE;
+
 struct ConfigData {
   DisplaySettings settings;  // the working copy the dialog edits
+  DisplaySettings loaded;    // as read from the file before the dialog
   bool chinese = false;
   LOGFONTA working_font{};
   GdiObject<HFONT> preview_font;
@@ -178,8 +182,9 @@ INT_PTR handle_dialog_message(HWND dialog, UINT msg, WPARAM wparam, LPARAM lpara
       }
       return FALSE;
     case WM_CLOSE:
-      // The close box cancels, like the Cancel button: nothing chosen in the dialog is kept.
-      EndDialog(dialog, IDCANCEL);
+      // The close box ends the dialog without Cancel's restoring: colours and a point size chosen
+      // in it are kept and saved (and shown from the next start on).
+      EndDialog(dialog, kClosedWithCloseBox);
       return TRUE;
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
@@ -194,6 +199,9 @@ INT_PTR handle_dialog_message(HWND dialog, UINT msg, WPARAM wparam, LPARAM lpara
           EndDialog(dialog, IDOK);
           return TRUE;
         case IDCANCEL:
+          d->settings.text_colour = d->loaded.text_colour;
+          d->settings.background = d->loaded.background;
+          d->settings.font.point_size = d->loaded.font.point_size;
           EndDialog(dialog, IDCANCEL);
           return TRUE;
         default:
@@ -217,6 +225,7 @@ void run_config_dialog(WinampVisModule* module) {
   GetWindowRect(GetDesktopWindow(), &desktop);
   IniSettings ini = settings_for(module);
   load_display_settings(ini, desktop.right - desktop.left, desktop.bottom - desktop.top, data.settings);
+  data.loaded = data.settings;
   data.working_font.lfHeight = data.settings.font.height;
   data.working_font.lfWidth = data.settings.font.width;
   data.working_font.lfWeight = data.settings.font.weight;
@@ -227,11 +236,13 @@ void run_config_dialog(WinampVisModule* module) {
   lstrcpynA(data.working_font.lfFaceName, data.settings.font.face.c_str(), LF_FACESIZE);
   const INT_PTR result = run_modal_dialog(library_of(module), MAKEINTRESOURCEA(IDD_CONFIG),
                                           module ? module->parent : nullptr, config_proc, &data);
-  if (result != IDOK) return;
-  // The display's values belong to its window thread: hand the edited copy over there.
+  if (result == -1) return;  // the dialog could not be made
+  // The settings are saved whichever way the dialog ended; only OK makes them active at once. The
+  // display's values belong to its window thread: hand the copy over there.
   HWND window = g_lumen.window;
   if (window && IsWindow(window)) {
-    SendMessageA(window, kApplySettingsMessage, 0, reinterpret_cast<LPARAM>(&data.settings));
+    SendMessageA(window, result == IDOK ? kApplySettingsMessage : kStoreSettingsMessage, 0,
+                 reinterpret_cast<LPARAM>(&data.settings));
   } else {
     save_display_settings(ini, data.settings);
   }

@@ -19,6 +19,7 @@ LumenState g_lumen;
 namespace {
 
 constexpr int kListId = 1;
+static_assert(kMaxLyricsRows == 10000, "the row shown for a too large file names the limit");
 constexpr int kTitleBytes = 511;
 
 void show_message(HWND owner, const char* utf8_text, const std::wstring& caption) {
@@ -65,6 +66,7 @@ void apply_list_font() {
 }
 
 void remake_brush() {
+  g_lumen.shown_background = g_lumen.settings.background;
   const COLORREF colour = g_lumen.settings.background ? *g_lumen.settings.background : GetSysColor(COLOR_WINDOW);
   g_lumen.brush.reset(CreateSolidBrush(colour));
 }
@@ -130,7 +132,7 @@ void fit_window_to_lines(int width) {
 int widest_at(int points) {
   if (g_lumen.widest_row < 0) return 0;
   LOGFONTA lf = logfont_of(g_lumen.settings.font);
-  lf.lfHeight = -MulDiv(points, pixels_per_inch(), 72);
+  lf.lfHeight = font_height_for_points(points, pixels_per_inch());
   GdiObject<HFONT> font(CreateFontIndirectA(&lf));
   WindowDC dc(g_lumen.list);
   if (!dc || !font) return 0;
@@ -151,9 +153,13 @@ void fit_font_to_width(int client_width) {
   if (!s.auto_resize) return;
   const int available = client_width - (list_has_vertical_bar() ? GetSystemMetrics(SM_CXVSCROLL) : 0);
   const int p = fitted_point_size(s.resize_method, available, s.font.point_size, widest_at);
+  // The file is written when the fit changed the user font it holds, not at every size change the
+  // render calls see (while the window is dragged, that is every frame).
+  bool font_changed = false;
   if (p != g_lumen.last_fitted_size) {
-    const int height = -MulDiv(p, pixels_per_inch(), 72);
+    const int height = font_height_for_points(p, pixels_per_inch());
     if (s.resize_method == 1) {
+      font_changed = s.font.point_size != p || s.font.height != height;
       s.font.point_size = p;
       s.font.height = height;
       apply_list_font();
@@ -169,7 +175,7 @@ void fit_font_to_width(int client_width) {
     }
   }
   g_lumen.last_fitted_size = p;
-  save_settings();
+  if (font_changed) save_settings();
 }
 
 void resize_for_content() {
@@ -203,7 +209,8 @@ bool load_lyrics(const std::string& path) {
   g_lumen.content.tags.clear();
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
-  load_lyrics_content(file, g_lumen.content);
+  if (!load_lyrics_content(file, g_lumen.content))
+    g_lumen.content.rows = {" " + utf8_to_ansi(display_texts(g_lumen.chinese).lyrics_too_large)};
   std::fclose(file);
   fill_list();
   resize_for_content();
@@ -245,7 +252,7 @@ void highlight_second(int second) {
   GetClientRect(g_lumen.list, &client);
   const int top = static_cast<int>(SendMessageA(g_lumen.list, LB_GETTOPINDEX, 0, 0));
   const LRESULT at = SendMessageA(g_lumen.list, LB_ITEMFROMPOINT, 0, MAKELPARAM(5, client.bottom - 3));
-  const int bottom = LOWORD(at);
+  const int bottom = row_from_low_word(top, LOWORD(at));
   const int count = static_cast<int>(SendMessageA(g_lumen.list, LB_GETCOUNT, 0, 0));
   const int new_top = centered_top(action.row, top, bottom, count);
   if (new_top != top) SendMessageA(g_lumen.list, LB_SETTOPINDEX, static_cast<WPARAM>(new_top), 0);
@@ -280,18 +287,31 @@ void on_title_change(const std::string& title) {
   if (!load_lyrics(g_lumen.lyrics_path)) show_id3_data(g_lumen.song_path);
 }
 
-void apply_settings(const DisplaySettings& edited) {
+// Settings from the Configuration dialog become the display's. The window's own position and size
+// stay as the window has them now: the dialog's copy holds those of the file, which are older
+// once the window was moved or sized, and saving them would lose the user's placement.
+void take_over(const DisplaySettings& edited) {
   DisplaySettings& s = g_lumen.settings;
-  // The window's own position and size stay as the window has them.
   const int x = s.screen_x, y = s.screen_y, w = s.client_width, h = s.client_height;
   s = edited;
   s.screen_x = x;
   s.screen_y = y;
   s.client_width = w;
   s.client_height = h;
+}
+
+void store_settings(const DisplaySettings& edited) {
+  take_over(edited);
+  save_settings();
+}
+
+void apply_settings(const DisplaySettings& edited) {
+  take_over(edited);
+  const DisplaySettings& s = g_lumen.settings;
   remake_brush();
   InvalidateRect(g_lumen.list, nullptr, TRUE);
   if (!s.font.face.empty()) {
+    g_lumen.shown_text_colour = s.text_colour;
     apply_list_font();
     measure_widest();
     fit_window_to_lines(std::max(g_lumen.widest_width, kMinContentWidth));
@@ -349,13 +369,15 @@ LRESULT handle_window_message(HWND window, UINT msg, WPARAM wparam, LPARAM lpara
       return 0;
     case WM_CTLCOLORLISTBOX: {
       HDC dc = reinterpret_cast<HDC>(wparam);
-      const DisplaySettings& s = g_lumen.settings;
-      SetTextColor(dc, s.text_colour ? *s.text_colour : GetSysColor(COLOR_WINDOWTEXT));
-      SetBkColor(dc, s.background ? *s.background : GetSysColor(COLOR_WINDOW));
+      SetTextColor(dc, g_lumen.shown_text_colour ? *g_lumen.shown_text_colour : GetSysColor(COLOR_WINDOWTEXT));
+      SetBkColor(dc, g_lumen.shown_background ? *g_lumen.shown_background : GetSysColor(COLOR_WINDOW));
       return reinterpret_cast<LRESULT>(g_lumen.brush.get());
     }
     case kApplySettingsMessage:
       if (lparam) apply_settings(*reinterpret_cast<const DisplaySettings*>(lparam));
+      return 0;
+    case kStoreSettingsMessage:
+      if (lparam) store_settings(*reinterpret_cast<const DisplaySettings*>(lparam));
       return 0;
     default:
       return DefWindowProcA(window, msg, wparam, lparam);
@@ -377,6 +399,7 @@ int lumen_init(WinampVisModule* module) {
     g_lumen.screen_width = desktop.right - desktop.left;
     g_lumen.screen_height = desktop.bottom - desktop.top;
     load_settings();
+    g_lumen.shown_text_colour = g_lumen.settings.text_colour;
     const HINSTANCE instance = library_of(module);
     const std::wstring caption = widen_utf8(kMessageCaption);
 

@@ -3,6 +3,7 @@
 // fed at every Render call, destroyed at Quit. One instance per loaded library.
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include "player_api/winamp_vis.h"
@@ -13,6 +14,9 @@
 // Asks the window's thread to take over settings edited in the Configuration dialog
 // (lParam: const DisplaySettings*), so that the display's values are only ever touched by it.
 constexpr UINT kApplySettingsMessage = WM_APP + 1;
+// The same for settings only to be kept and saved, not shown before the next start (the dialog
+// was cancelled or closed with its close box).
+constexpr UINT kStoreSettingsMessage = WM_APP + 2;
 
 struct LumenState {
   WinampVisModule* module = nullptr;
@@ -21,6 +25,9 @@ struct LumenState {
   WNDPROC list_proc = nullptr;
   GdiObject<HFONT> font;  // the list box font, when a face is set
   GdiObject<HBRUSH> brush;
+  // The colours the list is drawn in; they follow the settings when those are applied.
+  std::optional<COLORREF> shown_text_colour;
+  std::optional<COLORREF> shown_background;
   DisplaySettings settings;
   bool chinese = false;
   int screen_width = 0;

@@ -248,6 +248,25 @@ TEST(Briorc, WithoutABlockTheControlsAreGreyedUntilAChannelCanBeMapped) {
   CloseHandle(squatter);
 }
 
+// Another program holds a mapping of the block's name whose memory is only reserved, not
+// committed: a write into the view would fault, so it counts as a failed mapping (nothing held).
+TEST(SharedBlock, AViewWithoutTheBlocksCommittedBytesIsAFailedMapping) {
+  HANDLE squatter = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE | SEC_RESERVE, 0, 65536,
+                                       block_name(1).c_str());
+  ASSERT_NE(squatter, nullptr);
+  Win32SharedMemory memory;
+  const SharedMemory::View view = memory.open(block_name(1), kParameterBlockBytes);
+  EXPECT_EQ(view.data, nullptr);
+  EXPECT_EQ(view.handle, nullptr);
+  if (view.data) memory.close(view);
+  CloseHandle(squatter);
+  // Once the name is free again, the block is made as usual.
+  const SharedMemory::View fresh = memory.open(block_name(1), kParameterBlockBytes);
+  ASSERT_NE(fresh.data, nullptr);
+  EXPECT_TRUE(fresh.created);
+  EXPECT_TRUE(memory.close(fresh));
+}
+
 // dsp_brio.dll as the player holds it.
 class Plugin {
  public:

@@ -3,6 +3,7 @@
 // test needs what the player does not do) or no player at all.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,12 @@ class Editor {
   }
 
   std::vector<std::string> rows() const { return wine_test::list_rows(list()); }
+  // Selects a row as a click on it does (the list tells the form).
+  void click_row(int row) const {
+    select(row);
+    SendMessageW(form_, WM_COMMAND, MAKEWPARAM(IDC_LYRICS_LIST, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list()));
+  }
+  HWND line_editor() const { return GetDlgItem(form_, IDC_LINE_EDITOR); }
   int selection() const { return static_cast<int>(SendMessageW(list(), LB_GETCURSEL, 0, 0)); }
   void select(int row) const { SendMessageW(list(), LB_SETCURSEL, static_cast<WPARAM>(row), 0); }
   std::string status() const { return wine_test::window_text(GetDlgItem(form_, IDC_STATUS)); }
@@ -189,6 +196,58 @@ TEST(Cuemark, TagsTheSongPlayingInTheStandinAndSavesItExactly) {
   editor.command(ID_TAG_CLEAR_ALL);
   EXPECT_TRUE(eventually([&] { return editor.rows() == loaded; }));
   EXPECT_EQ(editor.status(), "All tags cleared...");
+}
+
+// Save with a row selected: after a click alone the row is written back byte for byte (a NUL byte
+// in it too, which the line editor cannot hold); after Add Time Tag, Delete First Time Tag and a
+// line edit the file holds exactly what the list shows.
+TEST(Cuemark, SaveWithARowSelectedWritesWhatTheUserDid) {
+  using namespace std::string_literals;
+  ScratchDir dir;
+  const std::string lyrics = dir.file("song.TXT");
+  const std::string original = "a\0b\r\n[00:01]two\r\nthree\r\nfour"s;
+  ASSERT_TRUE(wine_test::write_file(lyrics, original));
+  FakePlayer player;
+  player.set_title("2. " + dir.file("song.mp3") + " - Winamp");
+  player.set_position_ms(7000);
+  Editor editor(dir);
+  ASSERT_NE(editor.form(), nullptr);
+  editor.command(ID_FILE_LOAD_PLAYING);
+  ASSERT_TRUE(eventually([&] { return editor.rows().size() == 4; }));
+
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::string file;
+  } steps[] = {
+      {"a click on the row with a NUL byte", [&] { editor.click_row(0); }, original},
+      {"Add Time Tag",
+       [&] {
+         editor.click_row(2);
+         editor.run(ID_TAG_ADD);
+       },
+       "a\0b\r\n[00:01]two\r\n[00:07]three\r\nfour"s},
+      {"Delete First Time Tag",
+       [&] {
+         editor.click_row(1);
+         editor.run(ID_TAG_DELETE_FIRST);
+       },
+       "a\0b\r\ntwo\r\n[00:07]three\r\nfour"s},
+      {"a line edit",
+       [&] {
+         editor.click_row(3);
+         SendMessageW(editor.line_editor(), EM_SETSEL, 0, -1);
+         for (char c : std::string("FOUR")) SendMessageW(editor.line_editor(), WM_CHAR, static_cast<WPARAM>(c), 1);
+       },
+       "a\0b\r\ntwo\r\n[00:07]three\r\nFOUR"s},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    ASSERT_GE(editor.selection(), 0) << step.what;
+    editor.run(ID_FILE_SAVE);
+    EXPECT_EQ(wine_test::read_file(lyrics), step.file) << step.what;
+    EXPECT_EQ(editor.status(), "Lyrics saved to " + lyrics + " file.") << step.what;
+  }
 }
 
 // What the stand-in cannot show: an MP3 path in the title, and no way to a lyrics file at all.

@@ -25,12 +25,22 @@ using namespace wine_test;
 namespace {
 
 constexpr UINT kMsgConfigure = WM_APP + 7;
+// To the player window: wait, inside a SendMessage to the window in lParam, until that window's
+// thread answers. Meanwhile the player's thread takes sent messages only, none that are posted.
+constexpr UINT kMsgWaitOnWindow = WM_APP + 8;
 std::atomic<WPARAM> g_last_key{0};
+std::atomic<bool> g_player_waiting{false};
 
 LRESULT CALLBACK player_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == kMsgConfigure) {
     auto* m = reinterpret_cast<WinampVisModule*>(lp);
     m->config(m);
+    return 0;
+  }
+  if (msg == kMsgWaitOnWindow) {
+    g_player_waiting = true;
+    SendMessageA(reinterpret_cast<HWND>(lp), WM_NULL, 0, 0);
+    g_player_waiting = false;
     return 0;
   }
   if (msg == WM_USER && lp == kIpcGetVersion) return 0x2000;
@@ -122,6 +132,11 @@ class Host {
     SetWindowPos(player_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   int frames() const { return frames_; }
+  // Frees the library as a host may do as soon as the quit entry has returned.
+  void unload() {
+    if (library_) FreeLibrary(library_);
+    library_ = nullptr;
+  }
 
  private:
   static DWORD WINAPI player_main(LPVOID p) {
@@ -330,6 +345,28 @@ TEST(GlazeDll, MonoModuleLifeInThePlayer) {
   host.stop_module();
 }
 
+// A profile docked on top of the player, started a second time in the same loaded library: the
+// window's creation reports a move before the window is ours, which must not pull the player.
+TEST(GlazeDll, RestartDockedOnTopLeavesThePlayerAlone) {
+  Host host(0);
+  ASSERT_NE(host.run_module(), nullptr);
+  host.stop_module();
+  ASSERT_TRUE(WritePrivateProfileStringA("Current Settings", "Location", "1", host.file("vis_glaze.ini").c_str()));
+  const RECT before = rect_of(host.player());
+  for (int run = 0; run < 2; ++run) {
+    HWND a = host.run_module();
+    ASSERT_NE(a, nullptr) << run;
+    EXPECT_TRUE(eventually([&] { return rect_of(a).bottom == rect_of(host.player()).top && height_of(a) == 64; }))
+        << "run " << run << ": analyzer at " << rect_of(a).left << "," << rect_of(a).top;
+    const RECT p = rect_of(host.player());
+    EXPECT_EQ(p.left, before.left) << run;
+    EXPECT_EQ(p.top, before.top) << run;
+    EXPECT_EQ(p.right - p.left, before.right - before.left) << run;
+    EXPECT_EQ(p.bottom - p.top, before.bottom - before.top) << run;
+    host.stop_module();
+  }
+}
+
 TEST(GlazeDll, StereoModuleStartsAndEnds) {
   Host host(1);
   ASSERT_TRUE(host.start_module());
@@ -448,6 +485,33 @@ TEST(GlazeDll, CloseWithTheSheetOpen) {
   EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
 }
 
+// The quit entry with the sheet open on the player's thread: the sheet is gone when quit returns,
+// so the host may free the library at once. The player's thread is meanwhile inside a
+// SendMessage, as it may be at any time, so a close that was only posted to it would still wait.
+TEST(GlazeDll, QuitClosesTheSheetBeforeItReturns) {
+  Host host(0);
+  ASSERT_NE(host.run_module(), nullptr);
+  host.configure();
+  HWND sheet = wait_for_sheet();
+  ASSERT_NE(sheet, nullptr);
+  HWND gate = CreateWindowExA(0, "STATIC", "gate", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(gate, nullptr);
+  PostMessageA(host.player(), kMsgWaitOnWindow, 0, reinterpret_cast<LPARAM>(gate));
+  ASSERT_TRUE(eventually([] { return g_player_waiting.load(); }));
+  host.stop_module();
+  EXPECT_FALSE(IsWindow(sheet));
+  host.unload();
+  // Let the player's thread go on; it must not meet any of the library's code again.
+  EXPECT_TRUE(eventually([] {
+    dispatch_waiting_messages();
+    return !g_player_waiting.load();
+  }));
+  DestroyWindow(gate);
+  EXPECT_EQ(SendMessageA(host.player(), WM_USER, 0, kIpcGetVersion), 0x2000);
+  PostMessageA(host.player(), WM_KEYDOWN, 'Q', 0);
+  EXPECT_TRUE(eventually([] { return g_last_key == 'Q'; }));
+}
+
 // Hostile files beside the library: a settings file with absurd values and a data file of a
 // later version. The start reports the data file and runs with every value clamped.
 TEST(GlazeDll, HostileFilesAtStart) {
@@ -491,6 +555,61 @@ TEST(GlazeDll, ConfigurationWhileNoModuleRuns) {
   EXPECT_EQ(host.analyzer(), nullptr);
   SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
   EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
+}
+
+// The configuration entry while no module runs, with profiles but a data file it cannot read: the
+// settings and tables in memory stay as they were (here those of the last run), so OK saves them.
+TEST(GlazeDll, ConfigurationKeepsTheTablesWhenTheDataFileFails) {
+  Host host(0);
+  ASSERT_NE(host.run_module(), nullptr);
+  host.stop_module();
+  const std::string dat_path = host.file("vis_glaze.dat");
+  std::string dat = read_file(dat_path);
+  ASSERT_EQ(dat.size(), 10241u);
+  dat.replace(1 + kBarRamp + 4 * 4, 4, std::string("\x56\x34\x12\x00", 4));  // bar ramp entry 4
+  ASSERT_TRUE(write_file(dat_path, dat));
+  ASSERT_NE(host.run_module(), nullptr);  // the tables of the file in memory
+  host.stop_module();
+  dat[0] = 2;  // a later version: the configuration's load fails with "Wrong Version"
+  ASSERT_TRUE(write_file(dat_path, dat));
+  host.configure();
+  ASSERT_TRUE(answer_box("Wrong Version", IDOK));
+  HWND sheet = wait_for_sheet();
+  ASSERT_NE(sheet, nullptr);
+  dat[0] = 1;
+  dat.replace(1 + kBarRamp + 4 * 4, 4, std::string(4, '\0'));
+  ASSERT_TRUE(write_file(dat_path, dat));
+  // (A press that comes before the modal sheet's own loop runs may go unanswered: press until it ends.)
+  EXPECT_TRUE(eventually([&] {
+    if (IsWindow(sheet)) PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    return !IsWindow(sheet);
+  }));
+  EXPECT_TRUE(eventually([&] { return record_value(read_file(dat_path), 1, kBarRamp + 4 * 4) != 0; }));
+  EXPECT_EQ(record_value(read_file(dat_path), 1, kBarRamp + 4 * 4), 0x123456u);
+}
+
+// A fall-off of 0 (the least the settings file holds) survives the Analyzer page: its trackbar
+// shows it, and moving another trackbar does not write it back as anything else.
+TEST(GlazeDll, AnalyzerPageKeepsEveryStoredValue) {
+  Host host(0);
+  ASSERT_NE(host.run_module(), nullptr);
+  host.stop_module();
+  const std::string ini = host.file("vis_glaze.ini");
+  ASSERT_TRUE(WritePrivateProfileStringA("Current Settings", "Falloff", "0", ini.c_str()));
+  ASSERT_NE(host.run_module(), nullptr);
+  host.configure();
+  HWND sheet = wait_for_sheet();
+  ASSERT_NE(sheet, nullptr);
+  HWND page = current_page(sheet);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(SendDlgItemMessageA(page, 101, TBM_GETPOS, 0, 0), 0);
+  EXPECT_EQ(SendDlgItemMessageA(page, 101, TBM_GETRANGEMIN, 0, 0), 0);
+  drag_trackbar(page, 115, 4);  // "Bar Width"
+  SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+  EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
+  EXPECT_TRUE(eventually([&] { return read_ini(ini, "Current Settings", "Bar Width") == "4"; }));
+  EXPECT_EQ(read_ini(ini, "Current Settings", "Falloff"), "0");
+  host.stop_module();
 }
 
 // The sheet opened while a module runs lives on the player's thread, whose loop passes no key to

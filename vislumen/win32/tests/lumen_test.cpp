@@ -347,6 +347,56 @@ TEST(LumenPlugin, FailedLookupExplainsAndEndsTheDisplay) {
   EXPECT_EQ(host.window(), nullptr);
 }
 
+// With the font fitted to the window, a change of the window's size that leaves the fitted size as
+// it was does not rewrite the settings file; quitting does.
+TEST(LumenPlugin, ASizeChangeThatKeepsTheFontWritesNoSettings) {
+  ScratchDir dir;
+  const std::string ini = dir.file("plugin.ini");
+  ASSERT_TRUE(wine_test::write_file(ini, "[Zovede Duzuvirar]\r\nAutoResize=1\r\nResizeMethod=1\r\n"));
+  ASSERT_TRUE(wine_test::write_file(dir.file("song.TXT"), "[00:01]hello world\r\n[00:02]second line"));
+  FakePlayer player;
+  player.set_position_ms(1500);
+  player.set_title("1. " + dir.file("song.mp3") + " - Winamp");
+  VisHost host(dir, player.window());
+  const std::vector<std::string> expected = {" hello world", " second line"};
+  ASSERT_TRUE(eventually([&] { return host.rows() == expected; }));
+  ASSERT_TRUE(host.wait_renders(3));
+  ASSERT_TRUE(DeleteFileA(ini.c_str()));
+  RECT r{};
+  GetWindowRect(host.window(), &r);
+  for (int taller : {10, 20, 30}) {
+    SetWindowPos(host.window(), nullptr, 0, 0, r.right - r.left, r.bottom - r.top + taller, SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_TRUE(host.wait_renders(3));
+  }
+  EXPECT_FALSE(wine_test::file_exists(ini));
+  host.stop();
+  EXPECT_TRUE(wine_test::file_exists(ini));
+}
+
+// The player calls the configuration entry on its own (window) thread.
+DWORD WINAPI run_configuration(void* module) {
+  static_cast<WinampVisModule*>(module)->config(static_cast<WinampVisModule*>(module));
+  return 0;
+}
+
+// The Configuration dialog ended by its close box still saves the settings.
+TEST(LumenPlugin, ConfigurationClosedByItsCloseBoxSaves) {
+  ScratchDir dir;
+  FakePlayer player;
+  VisHost host(dir, player.window());
+  ASSERT_TRUE(eventually([&] { return host.window() != nullptr; }));
+  const std::string ini = dir.file("plugin.ini");
+  DeleteFileA(ini.c_str());
+  HANDLE config = CreateThread(nullptr, 0, run_configuration, host.module(), 0, nullptr);
+  ASSERT_NE(config, nullptr);
+  const HWND dialog = wine_test::wait_for_shown_window("#32770", GetCurrentProcessId());
+  ASSERT_NE(dialog, nullptr);
+  PostMessageW(dialog, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(config, wine_test::kPatienceMs), WAIT_OBJECT_0);
+  CloseHandle(config);
+  EXPECT_NE(wine_test::read_file(ini).find("UserBgColor=00D5FFD5"), std::string::npos) << wine_test::read_file(ini);
+}
+
 TEST(LumenPlugin, StoppedTitleLeavesTheWindowAlone) {
   ScratchDir dir;
   FakePlayer player;
