@@ -317,6 +317,30 @@ void SongList::clear() {
   if (view_) view_->lines_reset();
 }
 
+void SongList::remove_paths(const std::vector<std::string>& paths) {
+  std::unordered_map<std::string, int> left;
+  for (const std::string& p : paths) ++left[p];
+  size_t kept = 0;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    auto it = left.find(entries_[i].path);
+    if (it != left.end() && it->second > 0) {
+      --it->second;
+      count_in(entries_[i], -1);
+      continue;
+    }
+    if (kept != i) {
+      entries_[kept] = std::move(entries_[i]);
+      lines_[kept] = std::move(lines_[i]);
+    }
+    ++kept;
+  }
+  if (kept == entries_.size()) return;
+  entries_.resize(kept);
+  lines_.resize(kept);
+  selection_ = -1;
+  if (view_) view_->lines_reset();
+}
+
 bool SongList::delete_whole_list() {
   Question q;
   q.text = "Are you sure you want to delete whole playlist?";

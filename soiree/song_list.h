@@ -104,6 +104,8 @@ class SongList {
   // Shuffles with the generator seeded by `seed` (the caller passes the time in seconds).
   void Randomize(uint32_t seed);
   void clear();
+  // Removes one entry for each path given (entries without a match in the paths stay).
+  void remove_paths(const std::vector<std::string>& paths);
   // Asks "Are you sure you want to delete whole playlist?"; true when cleared.
   bool delete_whole_list();
   // Sets the start time of entry i (schedule lists) and rebuilds the lines.

@@ -346,6 +346,9 @@ class FakeProgress : public Progress {
     int cancel_checks = 0;
     bool destroyed = false;
     std::function<bool(int)> cancel_at;  // by check number
+    // Called inside set_position, where the real window pumps messages (and so runs whatever
+    // the user or a worker does to the lists meanwhile).
+    std::function<void(int)> on_position;
   };
   explicit FakeProgress(std::shared_ptr<Log> log) : log_(std::move(log)) {}
   ~FakeProgress() override { log_->destroyed = true; }
@@ -354,7 +357,10 @@ class FakeProgress : public Progress {
     log_->low = l;
     log_->high = h;
   }
-  void set_position(int p) override { log_->positions.push_back(p); }
+  void set_position(int p) override {
+    log_->positions.push_back(p);
+    if (log_->on_position) log_->on_position(p);
+  }
   bool check_cancel() override {
     const int n = ++log_->cancel_checks;
     return log_->cancel_at && log_->cancel_at(n);
