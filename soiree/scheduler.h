@@ -39,8 +39,10 @@ class ScheduleEngine {
   void waiter_worker();
   void chain_worker();
 
-  // The entries whose trigger moment (start - 6 s) has the local time of day of `now`.
-  bool is_due(int32_t start_time, int64_t now);
+  // Whether the local time of day of an entry's trigger moment (start - 6 s) lies after that of
+  // the previous sweep, `previous`, and not after that of `now`: a sweep made late (the window
+  // thread was busy) still starts what came due since the sweep before.
+  bool is_due(int32_t start_time, int64_t previous, int64_t now);
 
   std::atomic<int> waiter_running{0}, stop_waiting{0}, chain_running{0}, stop_chain{0}, last_started{-1};
 
