@@ -390,8 +390,10 @@ OPENFILENAMEA file_dialog(HWND owner, const std::string& filter, std::vector<cha
 }  // namespace
 
 HWND create_tool_tips(HWND owner) {
-  return CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                         CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, app_instance(), nullptr);
+  // No prefix: a '&' in a tip ("drag&drop", a song's name) shows as written.
+  return CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, app_instance(),
+                         nullptr);
 }
 
 void add_tool_tip(HWND tips, HWND owner, int id, const char* text) {
