@@ -4,6 +4,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -259,7 +261,23 @@ class FakePlayers : public MessageTransport {
     }
   }
 
+  // Windows whose thread hangs: a plain send to them would never return (counted in
+  // `blocked_sends`), a bounded one times out (counted in `timed_out`).
+  std::set<WindowHandle> hung;
+  int blocked_sends = 0, timed_out = 0;
+
+  std::optional<intptr_t> send_bounded(WindowHandle w, unsigned msg, uintptr_t wp, intptr_t lp) override {
+    if (hung.count(w)) {
+      ++timed_out;
+      return std::nullopt;
+    }
+    return send(w, msg, wp, lp);
+  }
   intptr_t send(WindowHandle w, unsigned msg, uintptr_t wp, intptr_t lp) override {
+    if (hung.count(w)) {
+      ++blocked_sends;
+      return 0;
+    }
     Message m{w, msg, wp, lp, false};
     if (record_log) log.push_back(m);
     // A player answers a sent message before it takes its posted ones; then, back in its

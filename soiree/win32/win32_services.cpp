@@ -189,6 +189,18 @@ intptr_t Win32Transport::send(WindowHandle w, unsigned message, uintptr_t wparam
   return static_cast<intptr_t>(SendMessageA(reinterpret_cast<HWND>(w), message, wparam, lparam));
 }
 
+std::optional<intptr_t> Win32Transport::send_bounded(WindowHandle w, unsigned message, uintptr_t wparam,
+                                                     intptr_t lparam) {
+  if (!w) return 0;
+  HWND window = reinterpret_cast<HWND>(w);
+  // While waiting, the calling thread still serves messages sent to it (the workers' calls).
+  DWORD_PTR answer = 0;
+  if (SendMessageTimeoutA(window, message, wparam, lparam, SMTO_NORMAL | SMTO_ABORTIFHUNG, kPlayerAnswerMs, &answer))
+    return static_cast<intptr_t>(answer);
+  if (!IsWindow(window)) return 0;  // gone: reads 0, as a plain send would
+  return std::nullopt;
+}
+
 void Win32Transport::post(WindowHandle w, unsigned message, uintptr_t wparam, intptr_t lparam) {
   if (w) PostMessageA(reinterpret_cast<HWND>(w), message, wparam, lparam);
 }

@@ -57,9 +57,16 @@ class Win32FileSystem : public FileSystem {
   bool remove(const std::string& path) override;
 };
 
+// How long a message to the player may take before the player counts as hung: longer than its
+// fade-out (which it handles before answering), short enough that the window does not freeze
+// for long.
+constexpr UINT kPlayerAnswerMs = 5000;
+
 class Win32Transport : public MessageTransport {
  public:
   intptr_t send(WindowHandle window, unsigned message, uintptr_t wparam, intptr_t lparam) override;
+  std::optional<intptr_t> send_bounded(WindowHandle window, unsigned message, uintptr_t wparam,
+                                       intptr_t lparam) override;
   void post(WindowHandle window, unsigned message, uintptr_t wparam, intptr_t lparam) override;
   WindowHandle find_window(const char* class_name) override;
   std::vector<WindowHandle> top_level_windows() override;
