@@ -67,7 +67,7 @@ void ScheduleEngine::close() {
 }
 
 void ScheduleEngine::waiter_worker() {
-  waiter_running = 1;
+  const RunningFlag running_now(waiter_running);
   last_started = -1;
   std::atomic<int>& hold = party_.schedule_hold();
   // The first sweep looks at its own second only.
@@ -94,11 +94,10 @@ void ScheduleEngine::waiter_worker() {
   stop_chain = 1;
   wait_while(chain_running, false);
   hold = 0;
-  waiter_running = 0;
 }
 
 void ScheduleEngine::chain_worker() {
-  chain_running = 1;
+  const RunningFlag running_now(chain_running);
   std::atomic<int>& hold = party_.schedule_hold();
   int i = last_started;
   const int started_at = i;
@@ -194,7 +193,6 @@ void ScheduleEngine::chain_worker() {
   last_started = -1;
   if (stop_chain != 1) hold = 0;
   progress.reset();
-  chain_running = 0;
 }
 
 bool AlarmWatcher::stop_watcher() {
@@ -205,8 +203,17 @@ bool AlarmWatcher::stop_watcher() {
   return !running;
 }
 
+void AlarmWatcher::wait_ended() {
+  if (!running) return;
+  stop = 1;
+  while (running) w_.wait_serving(100);
+}
+
 bool AlarmWatcher::restart() {
   const bool ended = stop_watcher();
+  // One that outlived the report is still waited for: with two watchers the alarm would fire
+  // twice, and its stop request must stay raised until it has seen it.
+  wait_ended();
   stop = 0;
   if (settings.on == 1) {
     running = 1;
@@ -216,7 +223,7 @@ bool AlarmWatcher::restart() {
 }
 
 void AlarmWatcher::watcher_worker() {
-  running = 1;
+  const RunningFlag running_now(running);
   AlarmSettings a;
   w_.on_window([&] { a = settings; });
   while (!stop) {
@@ -231,5 +238,4 @@ void AlarmWatcher::watcher_worker() {
     }
     clock_.sleep_ms(100);
   }
-  running = 0;
 }

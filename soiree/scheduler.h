@@ -66,11 +66,14 @@ class AlarmWatcher {
   AlarmSettings settings;
   std::atomic<int> running{0}, stop{0};
 
-  // After the alarm dialog closed: stop the running watcher (true when it ended in time),
-  // then start a new one when armed.
+  // After the alarm dialog closed: stop the running watcher (true when it ended in time), wait
+  // for its end however long it takes, then start a new one when armed.
   bool restart();
-  // Stops a running watcher; false when it did not end within about 5 seconds.
+  // Stops a running watcher; false when it did not end within about 5 seconds (it may still
+  // run: wait_ended before anything it uses goes away).
   bool stop_watcher();
+  // Asks a running watcher to stop and waits, serving the window thread, until it has ended.
+  void wait_ended();
   void watcher_worker();
   // Starts the alarm's action (window thread).
   std::function<void(int list, int action)> fire;

@@ -216,11 +216,16 @@ TEST_F(AlarmFixture, RestartStopsTheOldWatcherAndStartsOnlyWhenArmed) {
   alarm.settings.on = 0;
   EXPECT_TRUE(alarm.restart());
   EXPECT_TRUE(window.threads.empty());
-  // A watcher that never ends is reported after about five seconds.
+  // A watcher that takes longer than about five seconds to end is reported, and still waited
+  // for before restart returns.
   alarm.running = 1;
   const int64_t before = fx.clock.ms;
+  each_sleep = [&] {
+    if (fx.clock.ms - before >= 8000) alarm.running = 0;
+  };
   EXPECT_FALSE(alarm.restart());
-  EXPECT_GE(fx.clock.ms - before, 5000);
+  EXPECT_GE(fx.clock.ms - before, 8000);
+  EXPECT_EQ(alarm.running, 0);
   EXPECT_EQ(alarm.stop, 0);
 }
 

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <memory>
+#include <mutex>
 
 #include "soiree/win32/resource.h"
 #include "win32common/dialog_data.h"
@@ -310,14 +311,40 @@ DWORD WINAPI worker_entry(LPVOID p) {
 }
 }  // namespace
 
+namespace {
+// Every worker thread started and not yet waited for.
+std::mutex g_workers_lock;
+std::vector<HANDLE> g_workers;
+}  // namespace
+
 void start_worker(std::function<void()> work) {
   auto* heap = new std::function<void()>(std::move(work));
   HANDLE t = CreateThread(nullptr, 0, worker_entry, heap, 0, nullptr);
   if (t) {
-    CloseHandle(t);
+    std::lock_guard<std::mutex> lock(g_workers_lock);
+    g_workers.push_back(t);
   } else {
     // No thread: run it here so that its running flag still drops.
     worker_entry(heap);
+  }
+}
+
+void join_workers() {
+  for (;;) {
+    std::vector<HANDLE> left;
+    {
+      std::lock_guard<std::mutex> lock(g_workers_lock);
+      left.swap(g_workers);
+    }
+    if (left.empty()) return;
+    for (HANDLE t : left) {
+      // The worker may be calling into the window thread: serve it while waiting.
+      while (MsgWaitForMultipleObjects(1, &t, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+        MSG m;
+        PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+      }
+      CloseHandle(t);
+    }
   }
 }
 

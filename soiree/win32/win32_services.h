@@ -85,6 +85,9 @@ class Win32LinkUi : public PlayerLinkUi {
 void run_on_window(const std::function<void()>& work);
 void wait_serving_ms(int ms);
 void start_worker(std::function<void()> work);
+// Waits, serving the workers' calls to this thread, until every worker started so far (and
+// every one they started) has ended.
+void join_workers();
 
 // CProgressDlg: a modeless top-level window of the calling thread.
 class CProgressDlg : public Progress {
