@@ -21,14 +21,20 @@ std::string migrated_path(const std::string& folder, const SongEntry& e) { retur
 MigrationResult migrate_list(SongList& list, const std::string& folder, const std::string& new_list_path,
                              FileSystem& files, Asker& asker,
                              const std::function<std::unique_ptr<Progress>()>& make_progress) {
-  MigrationResult result;
-  const int n = list.count();
-  std::vector<std::string> new_paths;
+  // The progress window handles every message of the window thread while the files are copied,
+  // so the list may change under the run (a party loop moves its top song, the user deletes,
+  // shuffles or loads). The run works from this snapshot alone.
+  struct Move {
+    std::string from, to;
+    bool copied = false;
+  };
+  std::vector<Move> moves;
   std::string content;
   for (const SongEntry& e : list.entries()) {
-    new_paths.push_back(migrated_path(folder, e));
-    content += new_paths.back() + "\r\n";
+    moves.push_back({e.path, migrated_path(folder, e)});
+    content += moves.back().to + "\r\n";
   }
+  MigrationResult result;
   std::string reason;
   if (!files.write_replace(new_list_path, content, reason)) {
     asker.file_error(new_list_path, reason);
@@ -38,22 +44,21 @@ MigrationResult migrate_list(SongList& list, const std::string& folder, const st
 
   std::unique_ptr<Progress> progress = make_progress();
   progress->set_title("Copying files -> " + folder);
-  progress->set_range(1, n);
-  std::vector<char> copied(static_cast<size_t>(n), 0);
+  progress->set_range(1, static_cast<int>(moves.size()));
   bool ask_erase = true;
-  for (int i = 0; i < n; ++i) {
-    const std::string& old_path = list.entry(i).path;
-    progress->set_status(old_path);
-    progress->set_position(i + 1);
+  for (size_t i = 0; i < moves.size(); ++i) {
+    Move& m = moves[i];
+    progress->set_status(m.from);
+    progress->set_position(static_cast<int>(i) + 1);
     bool stop_copying = false;
     for (;;) {
       std::string error;
-      if (files.copy(old_path, new_paths[static_cast<size_t>(i)], true, error)) {
-        copied[static_cast<size_t>(i)] = 1;
+      if (files.copy(m.from, m.to, true, error)) {
+        m.copied = true;
         ++result.copied;
         break;
       }
-      const Answer a = ask_copy_error(asker, old_path, new_paths[static_cast<size_t>(i)], error);
+      const Answer a = ask_copy_error(asker, m.from, m.to, error);
       if (a == Answer::Yes) continue;
       if (a == Answer::Cancel) stop_copying = true;
       break;
@@ -76,10 +81,14 @@ MigrationResult migrate_list(SongList& list, const std::string& folder, const st
     q.buttons = Buttons::YesNo;
     q.icon = Icon::Exclamation;
     if (asker.ask(q) == Answer::Yes) {
-      for (int i = 0; i < n; ++i)
-        if (copied[static_cast<size_t>(i)] && files.remove(list.entry(i).path)) ++result.erased;
-      list.clear();
-      result.list_emptied = true;
+      std::vector<std::string> migrated;
+      for (const Move& m : moves) {
+        if (m.copied && files.remove(m.from)) ++result.erased;
+        migrated.push_back(m.from);
+      }
+      // The songs of the run leave the list; one added meanwhile stays.
+      list.remove_paths(migrated);
+      result.list_emptied = list.count() == 0;
     }
   }
   return result;

@@ -131,8 +131,7 @@ bool PartyEngine::wait_started(std::atomic<int>& stop) {
 
 void PartyEngine::party_worker(ListId id) {
   std::atomic<int>& stop = stop_request(id);
-  std::atomic<int>& run = running(id);
-  run = 1;
+  const RunningFlag running_now(running(id));
   std::string hint;
   if (link_.Connect() && count_on_window(id) > 0) {
     for (;;) {
@@ -162,11 +161,10 @@ void PartyEngine::party_worker(ListId id) {
     w_.stop_blink(main ? 0 : 1);
     w_.set_caption(main ? Ctl::PartyMain : Ctl::PartySupport, main ? "&1 loop main" : "&2 loop supp.");
   });
-  run = 0;
 }
 
 void PartyEngine::list_loop_worker() {
-  run_loop_ = 1;
+  const RunningFlag running_now(run_loop_);
   std::string hint;
   const ListId id = static_cast<ListId>(looped_.load());
   if (link_.Connect()) {
@@ -218,5 +216,4 @@ void PartyEngine::list_loop_worker() {
     w_.stop_blink(2);
     w_.set_caption(Ctl::LoopList, "L&oop list");
   });
-  run_loop_ = 0;
 }

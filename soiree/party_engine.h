@@ -30,10 +30,25 @@ class WindowSide {
   virtual void set_title(const std::string& text) = 0;
   virtual void start_blink(int timer) = 0;
   virtual void stop_blink(int timer) = 0;
-  // Starts `work` on a new worker thread that nobody waits for.
+  // Starts `work` on a new worker thread. Each worker lowers its running flag as its last step
+  // (RunningFlag); the window side waits for every thread it started before it goes away.
   virtual void start_thread(std::function<void()> work) = 0;
   // Waits about `ms` on the window thread while still serving the workers' on_window calls.
   virtual void wait_serving(int ms) = 0;
+};
+
+// Raises a worker's running flag for the worker's whole body and lowers it as its very last
+// step, also when the body throws: whoever waits for the flag to drop does not wait forever, and
+// once it has dropped the worker no longer touches what it was given.
+class RunningFlag {
+ public:
+  explicit RunningFlag(std::atomic<int>& flag) : flag_(flag) { flag_ = 1; }
+  ~RunningFlag() { flag_ = 0; }
+  RunningFlag(const RunningFlag&) = delete;
+  RunningFlag& operator=(const RunningFlag&) = delete;
+
+ private:
+  std::atomic<int>& flag_;
 };
 
 // Blink timer captions.

@@ -15,9 +15,25 @@ std::string trim_blanks(const std::string& s) {
 
 }  // namespace
 
+intptr_t CPlayerLink::ask(WindowHandle w, unsigned message, uintptr_t wparam, intptr_t lparam) {
+  if (!w || w == hung_.load()) return 0;
+  const std::optional<intptr_t> answer = t_.send_bounded(w, message, wparam, lparam);
+  if (!answer) {
+    hung_.store(w);
+    return 0;
+  }
+  return *answer;
+}
+
 WindowHandle CPlayerLink::Connect() {
+  // A player that hung before is asked again here (and counts again once it answers).
+  auto version_of = [this](WindowHandle w) {
+    WindowHandle expected = w;
+    hung_.compare_exchange_strong(expected, 0);
+    return ask(w, kWmUser, 0, kIpcGetVersion);
+  };
   const WindowHandle remembered = player_.load();
-  if (remembered && t_.send(remembered, kWmUser, 0, kIpcGetVersion) >= kMinPlayerVersion) return remembered;
+  if (remembered && version_of(remembered) >= kMinPlayerVersion) return remembered;
   const WindowHandle found = t_.find_window(kPlayerWindowClass);
   if (!found) {
     ui_.no_player();
@@ -38,7 +54,14 @@ WindowHandle CPlayerLink::Connect() {
     const int chosen = ui_.choose_player(titles);
     if (chosen >= 0 && static_cast<size_t>(chosen) < list.size()) player_.store(list[static_cast<size_t>(chosen)]);
   }
-  return player_.load();
+  // A player that hangs is treated as none, like a missing one (asked once per Connect).
+  const WindowHandle w = player_.load();
+  if (w && w == hung_.load() && w != remembered) version_of(w);
+  if (w && w == hung_.load()) {
+    ui_.no_player();
+    return 0;
+  }
+  return w;
 }
 
 std::vector<WindowHandle> CPlayerLink::candidates() const {
@@ -63,9 +86,9 @@ void CPlayerLink::SetFile(const std::string& path) {
   for (char c : path) {
     // The byte as a signed 8-bit value widened to the parameter: 0x80..0xFF arrive negative.
     const intptr_t widened = static_cast<signed char>(c);
-    t_.send(w, kWmUser, static_cast<uintptr_t>(widened), kIpcPlaylistAppendByte);
+    ask(w, kWmUser, static_cast<uintptr_t>(widened), kIpcPlaylistAppendByte);
   }
-  t_.send(w, kWmUser, 0, kIpcPlaylistAppendByte);
+  ask(w, kWmUser, 0, kIpcPlaylistAppendByte);
 }
 
 bool CPlayerLink::PlayFile(const std::string& path) {
@@ -75,9 +98,9 @@ bool CPlayerLink::PlayFile(const std::string& path) {
   return true;
 }
 
-void CPlayerLink::Stop() { t_.send(player_.load(), kWmCommand, kCmdStop, 0); }
+void CPlayerLink::Stop() { ask(player_.load(), kWmCommand, kCmdStop, 0); }
 void CPlayerLink::FadeOut() { t_.post(player_.load(), kWmCommand, kCmdFadeOutStop, 0); }
-void CPlayerLink::FadeOutWait() { t_.send(player_.load(), kWmCommand, kCmdFadeOutStop, 0); }
+void CPlayerLink::FadeOutWait() { ask(player_.load(), kWmCommand, kCmdFadeOutStop, 0); }
 void CPlayerLink::Pause() { t_.post(player_.load(), kWmCommand, kCmdPauseToggle, 0); }
 void CPlayerLink::VolumeUp() { t_.post(player_.load(), kWmCommand, kCmdVolumeUp, 0); }
 void CPlayerLink::VolumeDown() { t_.post(player_.load(), kWmCommand, kCmdVolumeDown, 0); }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,13 @@ class MessageTransport {
   virtual ~MessageTransport() = default;
   // Sends and waits for the answer; 0 when the window does not exist.
   virtual intptr_t send(WindowHandle window, unsigned message, uintptr_t wparam, intptr_t lparam) = 0;
+  // Sends and waits at most the transport's bound for the answer, so that a window that hangs
+  // does not hold the caller: nothing when no answer came in time, 0 when the window does not
+  // exist.
+  virtual std::optional<intptr_t> send_bounded(WindowHandle window, unsigned message, uintptr_t wparam,
+                                               intptr_t lparam) {
+    return send(window, message, wparam, lparam);
+  }
   virtual void post(WindowHandle window, unsigned message, uintptr_t wparam, intptr_t lparam) = 0;
   // A top-level window of exactly this class, or 0.
   virtual WindowHandle find_window(const char* class_name) = 0;
@@ -65,12 +73,17 @@ class CPlayerLink {
   std::vector<WindowHandle> candidates() const;
 
  private:
-  intptr_t send_user(uintptr_t w, intptr_t l) { return t_.send(player_.load(), kWmUser, w, l); }
+  // Every sent message goes through here. A window that let a message time out counts as no
+  // player (its messages read 0 at once) until a Connect finds it answering again.
+  intptr_t ask(WindowHandle window, unsigned message, uintptr_t wparam, intptr_t lparam);
+  intptr_t send_user(uintptr_t w, intptr_t l) { return ask(player_.load(), kWmUser, w, l); }
 
   MessageTransport& t_;
   PlayerLinkUi& ui_;
   // Written only by Connect, which may run on the window thread and on a worker at once.
   std::atomic<WindowHandle> player_{0};
+  // The window whose last message timed out, or 0.
+  std::atomic<WindowHandle> hung_{0};
   mutable std::mutex candidates_lock_;
   std::vector<WindowHandle> candidates_;
 };

@@ -9,11 +9,17 @@ constexpr Ctl kChainDisabled[] = {Ctl::PlaySong, Ctl::PlaySongNoMove, Ctl::LoopL
 
 }  // namespace
 
-bool ScheduleEngine::is_due(int32_t start_time, int64_t now) {
-  if (start_time < 0) return false;
-  const LocalTime trigger = clock_.local(static_cast<int64_t>(start_time) - kScheduleLead);
-  const LocalTime t = clock_.local(now);
-  return trigger.hour == t.hour && trigger.minute == t.minute && trigger.second == t.second;
+bool ScheduleEngine::is_due(int32_t start_time, int64_t previous, int64_t now) {
+  if (start_time < 0 || now <= previous) return false;
+  constexpr int64_t kDay = 86400;
+  if (now - previous >= kDay) return true;
+  auto seconds_of_day = [this](int64_t moment) {
+    const LocalTime t = clock_.local(moment);
+    return static_cast<int64_t>(t.hour) * 3600 + t.minute * 60 + t.second;
+  };
+  const int64_t trigger = seconds_of_day(static_cast<int64_t>(start_time) - kScheduleLead);
+  const int64_t after = ((trigger - seconds_of_day(previous)) % kDay + kDay) % kDay;
+  return after >= 1 && after <= now - previous;
 }
 
 void ScheduleEngine::wait_while(std::atomic<int>& flag, bool on_window_thread) {
@@ -61,9 +67,11 @@ void ScheduleEngine::close() {
 }
 
 void ScheduleEngine::waiter_worker() {
-  waiter_running = 1;
+  const RunningFlag running_now(waiter_running);
   last_started = -1;
   std::atomic<int>& hold = party_.schedule_hold();
+  // The first sweep looks at its own second only.
+  int64_t previous = clock_.now() - 1;
   while (!stop_waiting) {
     const int64_t now = clock_.now();
     std::vector<int32_t> starts;
@@ -71,7 +79,7 @@ void ScheduleEngine::waiter_worker() {
       for (const SongEntry& e : list_.entries()) starts.push_back(e.start_time);
     });
     for (size_t i = 0; i < starts.size() && !stop_waiting; ++i) {
-      if (!is_due(starts[i], now) || static_cast<int>(i) == last_started) continue;
+      if (!is_due(starts[i], previous, now) || static_cast<int>(i) == last_started) continue;
       hold = 1;
       stop_chain = 1;
       wait_while(chain_running, false);
@@ -80,16 +88,16 @@ void ScheduleEngine::waiter_worker() {
       chain_running = 1;
       w_.start_thread([this] { chain_worker(); });
     }
+    if (now > previous) previous = now;
     clock_.sleep_ms(100);
   }
   stop_chain = 1;
   wait_while(chain_running, false);
   hold = 0;
-  waiter_running = 0;
 }
 
 void ScheduleEngine::chain_worker() {
-  chain_running = 1;
+  const RunningFlag running_now(chain_running);
   std::atomic<int>& hold = party_.schedule_hold();
   int i = last_started;
   const int started_at = i;
@@ -185,7 +193,6 @@ void ScheduleEngine::chain_worker() {
   last_started = -1;
   if (stop_chain != 1) hold = 0;
   progress.reset();
-  chain_running = 0;
 }
 
 bool AlarmWatcher::stop_watcher() {
@@ -196,8 +203,17 @@ bool AlarmWatcher::stop_watcher() {
   return !running;
 }
 
+void AlarmWatcher::wait_ended() {
+  if (!running) return;
+  stop = 1;
+  while (running) w_.wait_serving(100);
+}
+
 bool AlarmWatcher::restart() {
   const bool ended = stop_watcher();
+  // One that outlived the report is still waited for: with two watchers the alarm would fire
+  // twice, and its stop request must stay raised until it has seen it.
+  wait_ended();
   stop = 0;
   if (settings.on == 1) {
     running = 1;
@@ -207,7 +223,7 @@ bool AlarmWatcher::restart() {
 }
 
 void AlarmWatcher::watcher_worker() {
-  running = 1;
+  const RunningFlag running_now(running);
   AlarmSettings a;
   w_.on_window([&] { a = settings; });
   while (!stop) {
@@ -222,5 +238,4 @@ void AlarmWatcher::watcher_worker() {
     }
     clock_.sleep_ms(100);
   }
-  running = 0;
 }

@@ -39,8 +39,10 @@ class ScheduleEngine {
   void waiter_worker();
   void chain_worker();
 
-  // The entries whose trigger moment (start - 6 s) has the local time of day of `now`.
-  bool is_due(int32_t start_time, int64_t now);
+  // Whether the local time of day of an entry's trigger moment (start - 6 s) lies after that of
+  // the previous sweep, `previous`, and not after that of `now`: a sweep made late (the window
+  // thread was busy) still starts what came due since the sweep before.
+  bool is_due(int32_t start_time, int64_t previous, int64_t now);
 
   std::atomic<int> waiter_running{0}, stop_waiting{0}, chain_running{0}, stop_chain{0}, last_started{-1};
 
@@ -64,11 +66,14 @@ class AlarmWatcher {
   AlarmSettings settings;
   std::atomic<int> running{0}, stop{0};
 
-  // After the alarm dialog closed: stop the running watcher (true when it ended in time),
-  // then start a new one when armed.
+  // After the alarm dialog closed: stop the running watcher (true when it ended in time), wait
+  // for its end however long it takes, then start a new one when armed.
   bool restart();
-  // Stops a running watcher; false when it did not end within about 5 seconds.
+  // Stops a running watcher; false when it did not end within about 5 seconds (it may still
+  // run: wait_ended before anything it uses goes away).
   bool stop_watcher();
+  // Asks a running watcher to stop and waits, serving the window thread, until it has ended.
+  void wait_ended();
   void watcher_worker();
   // Starts the alarm's action (window thread).
   std::function<void(int list, int action)> fire;

@@ -60,20 +60,26 @@ int32_t length_from_size(int64_t size) {
                                                        : static_cast<int32_t>(seconds);
 }
 
+bool next_list_line(const std::string& bytes, size_t& at, std::string& line) {
+  if (at >= bytes.size()) return false;
+  const size_t lf = bytes.find('\n', at);
+  size_t end = lf == std::string::npos ? bytes.size() : lf;
+  if (lf != std::string::npos && end > at && bytes[end - 1] == '\r') --end;
+  line.assign(bytes, at, end - at);
+  at = lf == std::string::npos ? bytes.size() : lf + 1;
+  return true;
+}
+
+size_t count_list_lines(const std::string& bytes) {
+  size_t n = 0;
+  for (char c : bytes) n += c == '\n';
+  return n + (!bytes.empty() && bytes.back() != '\n');
+}
+
 std::vector<std::string> split_list_lines(const std::string& bytes) {
   std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t lf = bytes.find('\n', start);
-    if (lf == std::string::npos) {
-      lines.push_back(bytes.substr(start));
-      break;
-    }
-    size_t end = lf;
-    if (end > start && bytes[end - 1] == '\r') --end;
-    lines.push_back(bytes.substr(start, end - start));
-    start = lf + 1;
-  }
+  std::string line;
+  for (size_t at = 0; next_list_line(bytes, at, line);) lines.push_back(line);
   return lines;
 }
 
@@ -317,6 +323,30 @@ void SongList::clear() {
   if (view_) view_->lines_reset();
 }
 
+void SongList::remove_paths(const std::vector<std::string>& paths) {
+  std::unordered_map<std::string, int> left;
+  for (const std::string& p : paths) ++left[p];
+  size_t kept = 0;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    auto it = left.find(entries_[i].path);
+    if (it != left.end() && it->second > 0) {
+      --it->second;
+      count_in(entries_[i], -1);
+      continue;
+    }
+    if (kept != i) {
+      entries_[kept] = std::move(entries_[i]);
+      lines_[kept] = std::move(lines_[i]);
+    }
+    ++kept;
+  }
+  if (kept == entries_.size()) return;
+  entries_.resize(kept);
+  lines_.resize(kept);
+  selection_ = -1;
+  if (view_) view_->lines_reset();
+}
+
 bool SongList::delete_whole_list() {
   Question q;
   q.text = "Are you sure you want to delete whole playlist?";
@@ -368,28 +398,37 @@ bool SongList::SaveList(const std::string& path) {
 
 bool SongList::LoadList(const std::string& path, const SongList* played) {
   if (!s_.files->exists(path)) return false;
+  Answer replace = Answer::No;
   if (count() > 0) {
-    const Answer a = ask("Replace current list content?", Buttons::YesNoCancel, Icon::Exclamation);
-    if (a == Answer::Cancel) return false;
-    if (a == Answer::Yes) clear();
+    replace = ask("Replace current list content?", Buttons::YesNoCancel, Icon::Exclamation);
+    if (replace == Answer::Cancel) return false;
   }
+  // Read (and size up) the whole file before the list is cleared: a file that cannot be used
+  // leaves the list as it was.
   std::string bytes, reason;
-  const ReadStatus st = s_.files->read_all(path, kMaxListFileBytes, bytes, reason);
+  ReadStatus st = s_.files->read_all(path, kMaxListFileBytes, bytes, reason);
+  if (st == ReadStatus::Ok && count_list_lines(bytes) > kMaxListLines) {
+    st = ReadStatus::TooLarge;
+    reason = "The file holds more lines than a list can take.";
+  }
   if (st != ReadStatus::Ok) {
     if (st == ReadStatus::TooLarge && reason.empty()) reason = "The file is too large for a list.";
     s_.asker->file_error(path, reason);
     return false;
   }
-  const std::vector<std::string> lines = split_list_lines(bytes);
+  if (replace == Answer::Yes) clear();
+  // One line at a time: no copy of the whole file as separate strings.
+  size_t at = 0;
+  std::string line, time_line;
   if (kind_ == ListKind::Songs) {
-    for (const std::string& l : lines)
-      if (AddSong(l, played) == kCancelled) break;
+    while (next_list_line(bytes, at, line))
+      if (AddSong(line, played) == kCancelled) break;
   } else {
-    for (size_t k = 0; k + 1 < lines.size(); k += 2) {
-      if (AddEntry(lines[k]) != kAdded) break;
+    while (next_list_line(bytes, at, line) && next_list_line(bytes, at, time_line)) {
+      if (AddEntry(line) != kAdded) break;
       int h = 0, m = 0, sec = 0;
       int32_t start = -1;
-      if (parse_schedule_time(lines[k + 1], h, m, sec)) start = static_cast<int32_t>(s_.clock->today_at(h, m, sec));
+      if (parse_schedule_time(time_line, h, m, sec)) start = static_cast<int32_t>(s_.clock->today_at(h, m, sec));
       // AddEntry appended the record and its line; give it its start time.
       const int i = count() - 1;
       entries_[static_cast<size_t>(i)].start_time = start;

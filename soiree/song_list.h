@@ -23,6 +23,9 @@ constexpr int kAdded = 0, kSkipped = 1, kCancelled = 2;
 
 // The largest list file read; a bigger file is reported as unreadable.
 constexpr size_t kMaxListFileBytes = 64u * 1024u * 1024u;
+// The most lines a list file may hold (each line is a song, or a question about one); a file
+// with more is reported as unreadable.
+constexpr size_t kMaxListLines = 100000;
 
 // The on-screen side of a list. Every call happens on the thread that changes the model.
 class ListView {
@@ -53,6 +56,10 @@ int32_t length_from_size(int64_t size);
 // Splits list file bytes into lines: a line ends at CR LF or LF, the last one needs no line
 // end, and nothing after the final line end is a line.
 std::vector<std::string> split_list_lines(const std::string& bytes);
+// The same one line at a time: the line starting at `at`, which moves past its end; false at
+// the end of the bytes.
+bool next_list_line(const std::string& bytes, size_t& at, std::string& line);
+size_t count_list_lines(const std::string& bytes);
 // A trimmed time line "hhmmss" of a schedule file: empty means no start time.
 bool parse_schedule_time(const std::string& line, int& hour, int& minute, int& second);
 
@@ -104,6 +111,8 @@ class SongList {
   // Shuffles with the generator seeded by `seed` (the caller passes the time in seconds).
   void Randomize(uint32_t seed);
   void clear();
+  // Removes one entry for each path given (entries without a match in the paths stay).
+  void remove_paths(const std::vector<std::string>& paths);
   // Asks "Are you sure you want to delete whole playlist?"; true when cleared.
   bool delete_whole_list();
   // Sets the start time of entry i (schedule lists) and rebuilds the lines.

@@ -4,6 +4,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -259,7 +261,23 @@ class FakePlayers : public MessageTransport {
     }
   }
 
+  // Windows whose thread hangs: a plain send to them would never return (counted in
+  // `blocked_sends`), a bounded one times out (counted in `timed_out`).
+  std::set<WindowHandle> hung;
+  int blocked_sends = 0, timed_out = 0;
+
+  std::optional<intptr_t> send_bounded(WindowHandle w, unsigned msg, uintptr_t wp, intptr_t lp) override {
+    if (hung.count(w)) {
+      ++timed_out;
+      return std::nullopt;
+    }
+    return send(w, msg, wp, lp);
+  }
   intptr_t send(WindowHandle w, unsigned msg, uintptr_t wp, intptr_t lp) override {
+    if (hung.count(w)) {
+      ++blocked_sends;
+      return 0;
+    }
     Message m{w, msg, wp, lp, false};
     if (record_log) log.push_back(m);
     // A player answers a sent message before it takes its posted ones; then, back in its
@@ -346,6 +364,9 @@ class FakeProgress : public Progress {
     int cancel_checks = 0;
     bool destroyed = false;
     std::function<bool(int)> cancel_at;  // by check number
+    // Called inside set_position, where the real window pumps messages (and so runs whatever
+    // the user or a worker does to the lists meanwhile).
+    std::function<void(int)> on_position;
   };
   explicit FakeProgress(std::shared_ptr<Log> log) : log_(std::move(log)) {}
   ~FakeProgress() override { log_->destroyed = true; }
@@ -354,7 +375,10 @@ class FakeProgress : public Progress {
     log_->low = l;
     log_->high = h;
   }
-  void set_position(int p) override { log_->positions.push_back(p); }
+  void set_position(int p) override {
+    log_->positions.push_back(p);
+    if (log_->on_position) log_->on_position(p);
+  }
   bool check_cancel() override {
     const int n = ++log_->cancel_checks;
     return log_->cancel_at && log_->cancel_at(n);

@@ -31,7 +31,10 @@ TEST(ListLines, LineEndsAndTheEmptyRemainder) {
       {"a\rb\r\n", {"a\rb"}},
       {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
   };
-  for (const Case& c : cases) EXPECT_EQ(split_list_lines(c.bytes), c.lines);
+  for (const Case& c : cases) {
+    EXPECT_EQ(split_list_lines(c.bytes), c.lines);
+    EXPECT_EQ(count_list_lines(c.bytes), c.lines.size());
+  }
 }
 
 TEST(ListLines, ScheduleTimeLines) {
@@ -212,6 +215,42 @@ TEST(StdFileSystem, FailedSaveLeavesTheOldListIntact) {
   EXPECT_EQ(files.file_size(path), 5);
   EXPECT_FALSE(files.file_size((dir / "none").string()));
   fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// A file that cannot be read leaves the list as it was, also after "Replace? Yes"; a file of more
+// lines than a list takes (millions of empty lines fit in the size limit) is refused before a
+// single line becomes a song or a question.
+TEST_F(ListFileTest, UnusableFileKeepsTheListAfterReplaceYes) {
+  fx.files.add("C:\\a.mp3", 1);
+  fx.files.files["C:\\locked.pli"] = "C:\\a.mp3\r\n";
+  fx.files.locked = {"C:\\locked.pli"};
+  fx.files.files["C:\\empty_lines.pli"] = std::string(kMaxListLines + 1, '\n');
+  std::string longest;
+  for (size_t i = 0; i < kMaxListLines; ++i) longest += "C:\\a.mp3\n";
+  fx.files.files["C:\\longest.pli"] = longest;
+  struct Case {
+    const char* path;
+    bool loaded;
+    int count;  // entries after loading
+  } cases[] = {{"C:\\locked.pli", false, 1}, {"C:\\empty_lines.pli", false, 1}, {"C:\\longest.pli", true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    fx.asker.asked.clear();
+    fx.asker.file_errors.clear();
+    fx.asker.script = {Answer::Yes};  // replace
+    fx.asker.fallback = Answer::No;   // a duplicate is not added again
+    SongList l(ListKind::Songs, fx.services());
+    ASSERT_EQ(l.AddSong("C:\\a.mp3", nullptr), kAdded);
+    EXPECT_EQ(l.LoadList(c.path, nullptr), c.loaded);
+    EXPECT_EQ(l.count(), c.count);
+    EXPECT_EQ(fx.asker.file_errors.size(), c.loaded ? 0u : 1u);
+    // Replace, then the duplicate question for each line after the first.
+    EXPECT_EQ(fx.asker.asked.size(), c.loaded ? kMaxListLines : 1u);
+  }
 }
 
 }  // namespace

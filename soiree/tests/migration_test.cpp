@@ -125,3 +125,53 @@ TEST_F(MigrationFixture, CopySelectedFileRetriesChoosesAgainOrGivesUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// The progress window pumps messages while the files are copied: a party loop moves the top song
+// away, the user deletes, adds or reloads. Each file is copied and erased under its own name, and
+// only the files copied in this run are erased.
+TEST_F(MigrationFixture, ListChangesWhileCopyingTouchOnlyTheSongsOfTheRun) {
+  SongList played{ListKind::Songs, fx.services()};
+  played.set_played(true);
+  struct Case {
+    const char* what;
+    std::function<void(int)> change;  // at each bar position
+    std::vector<std::string> left;    // the list after erasing
+  } cases[] = {
+      {"top song moved away, one added",
+       [&](int p) {
+         if (p != 2) return;
+         list.MoveSongTo(played, 0, &played);
+         fx.files.add("C:\\old\\s5.mp3", 100);
+         list.AddSong("C:\\old\\s5.mp3", nullptr);
+       },
+       {"C:\\old\\s5.mp3"}},
+      {"list emptied", [&](int p) { if (p == 2) list.clear(); }, {}},
+      {"list shuffled", [&](int p) { if (p == 2) list.Randomize(3); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fx = ListFixture{};
+    list.clear();
+    played.clear();
+    fill(4);
+    fx.files.copy_errors["E:\\party\\s2.mp3"] = "The device is not ready.";
+    fx.asker.script = {Answer::No, Answer::Yes};  // leave s2 uncopied; erase
+    log->on_position = c.change;
+    const MigrationResult r = migrate_list(list, "E:\\party\\", "E:\\party\\new.pli", fx.files, fx.asker, progress);
+    EXPECT_EQ(fx.files.files["E:\\party\\new.pli"],
+              "E:\\party\\s1.mp3\r\nE:\\party\\s2.mp3\r\nE:\\party\\s3.mp3\r\nE:\\party\\s4.mp3\r\n");
+    EXPECT_EQ(fx.files.copies,
+              (std::vector<std::string>{"C:\\old\\s1.mp3 -> E:\\party\\s1.mp3", "C:\\old\\s2.mp3 -> E:\\party\\s2.mp3",
+                                        "C:\\old\\s3.mp3 -> E:\\party\\s3.mp3", "C:\\old\\s4.mp3 -> E:\\party\\s4.mp3"}));
+    EXPECT_EQ(r.copied, 3);
+    EXPECT_EQ(fx.files.removed, (std::vector<std::string>{"C:\\old\\s1.mp3", "C:\\old\\s3.mp3", "C:\\old\\s4.mp3"}));
+    EXPECT_TRUE(fx.files.exists("C:\\old\\s2.mp3"));
+    std::vector<std::string> left;
+    for (const SongEntry& e : list.entries()) left.push_back(e.path);
+    EXPECT_EQ(left, c.left);
+  }
+}
+
+}  // namespace

@@ -143,3 +143,34 @@ TEST_F(LinkFixture, APlayerThatQuitIsFoundAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A player whose thread hangs: no message waits on it without a bound, and after the first that
+// times out it counts as no player (its messages read 0 at once) until it answers again.
+TEST_F(LinkFixture, AHungPlayerCountsAsNoPlayerUntilItAnswersAgain) {
+  players.add(0x10);
+  ASSERT_EQ(link.Connect(), 0x10u);
+  players.hung = {0x10};
+  link.Stop();
+  EXPECT_FALSE(link.IsPlaying());
+  EXPECT_FALSE(link.IsAlive());
+  link.SetFile("C:\\a long path of many bytes.mp3");
+  link.FadeOutWait();
+  EXPECT_EQ(players.blocked_sends, 0);
+  EXPECT_EQ(players.timed_out, 1);
+  // Connect asks it once more, then reports no player.
+  EXPECT_FALSE(link.PlayFile("C:\\a.mp3"));
+  EXPECT_EQ(ui.no_player_count, 1);
+  EXPECT_LE(players.timed_out, 2);
+  EXPECT_EQ(players.blocked_sends, 0);
+  // It answers again: the next Connect takes it.
+  players.hung.clear();
+  EXPECT_EQ(link.Connect(), 0x10u);
+  EXPECT_TRUE(link.IsAlive());
+  EXPECT_TRUE(link.PlayFile("C:\\a.mp3"));
+  players.pump();
+  EXPECT_EQ(players.players[0].started, std::vector<std::string>{"C:\\a.mp3"});
+}
+
+}  // namespace

@@ -48,13 +48,30 @@ TEST_F(ScheduleFixture, EntryIsDueSixSecondsBeforeItsTimeOfDay) {
   } cases[] = {{19, 59, 54, true}, {19, 59, 53, false}, {19, 59, 55, false}, {20, 0, 0, false}};
   for (const Case& c : cases) {
     fx.clock.set_local(c.h, c.m, c.s);
-    EXPECT_EQ(engine.is_due(start, fx.clock.now()), c.due) << c.h << ":" << c.m << ":" << c.s;
+    const int64_t now = fx.clock.now();
+    EXPECT_EQ(engine.is_due(start, now - 1, now), c.due) << c.h << ":" << c.m << ":" << c.s;
   }
   // Only the time of day counts: the next day matches too.
-  fx.clock.ms += 86400 * 1000;
   fx.clock.set_local(19, 59, 54);
-  EXPECT_TRUE(engine.is_due(start, fx.clock.now() + 86400));
-  EXPECT_FALSE(engine.is_due(-1, fx.clock.now()));
+  const int64_t tomorrow = fx.clock.now() + 86400;
+  EXPECT_TRUE(engine.is_due(start, tomorrow - 1, tomorrow));
+  EXPECT_FALSE(engine.is_due(-1, tomorrow - 1, tomorrow));
+}
+
+TEST_F(ScheduleFixture, EntryIsDueWhenItsMomentFallsAfterThePreviousSweepUpToNow) {
+  add("C:\a.mp3", 0, 0, 3);  // due at 23:59:57 the day before
+  const int32_t start = schedule.entry(0).start_time;
+  struct Case {
+    int h, m, s;  // now
+    int span;     // seconds since the previous sweep
+    bool due;
+  } cases[] = {{23, 59, 57, 1, true},  {23, 59, 59, 2, false}, {23, 59, 59, 3, true}, {0, 0, 2, 6, true},
+               {0, 0, 2, 5, false},    {23, 59, 57, 0, false}, {12, 0, 0, 86400, true}};
+  for (const Case& c : cases) {
+    fx.clock.set_local(c.h, c.m, c.s);
+    const int64_t now = fx.clock.now();
+    EXPECT_EQ(engine.is_due(start, now - c.span, now), c.due) << c.h << ":" << c.m << ":" << c.s << " " << c.span;
+  }
 }
 
 TEST_F(ScheduleFixture, WaiterStartsEachTimedEntryOnceAtItsLead) {
@@ -199,11 +216,16 @@ TEST_F(AlarmFixture, RestartStopsTheOldWatcherAndStartsOnlyWhenArmed) {
   alarm.settings.on = 0;
   EXPECT_TRUE(alarm.restart());
   EXPECT_TRUE(window.threads.empty());
-  // A watcher that never ends is reported after about five seconds.
+  // A watcher that takes longer than about five seconds to end is reported, and still waited
+  // for before restart returns.
   alarm.running = 1;
   const int64_t before = fx.clock.ms;
+  each_sleep = [&] {
+    if (fx.clock.ms - before >= 8000) alarm.running = 0;
+  };
   EXPECT_FALSE(alarm.restart());
-  EXPECT_GE(fx.clock.ms - before, 5000);
+  EXPECT_GE(fx.clock.ms - before, 8000);
+  EXPECT_EQ(alarm.running, 0);
   EXPECT_EQ(alarm.stop, 0);
 }
 
@@ -214,6 +236,32 @@ TEST(FieldTexts, TimeFieldAndTitle) {
   EXPECT_EQ(main_window_title(true, 0x2095, ""), "Soiree - 2095 - ");
   EXPECT_EQ(main_window_title(true, 0x16af, "a.mp3 (00:03)"), "Soiree - 16af - a.mp3 (00:03)");
   EXPECT_EQ(main_window_title(false, 0, "x"), "Soiree - Start WinAmp to be able to play music! - x");
+}
+
+}  // namespace
+
+namespace {
+
+// A busy window thread (a large copy, a slow list load) makes each sweep of the waiter late by
+// seconds; an entry whose moment fell between two sweeps still starts, at the later sweep.
+TEST_F(ScheduleFixture, WaiterStartsAnEntryWhoseMomentFellBetweenTwoSweeps) {
+  add("C:\\a.mp3", 20, 0, 0);
+  fx.clock.set_local(19, 59, 50);
+  std::vector<int64_t> starts;
+  each_sleep = [&] {
+    fx.clock.ms += 2900;  // every sweep comes 3 s after the one before
+    if (!window.threads.empty()) {
+      starts.push_back(fx.clock.now());
+      window.threads.clear();
+      engine.chain_running = 0;
+    }
+    if (fx.clock.now() >= fx.clock.today_at(20, 0, 30)) engine.stop_waiting = 1;
+  };
+  engine.waiter_worker();
+  ASSERT_EQ(starts.size(), 1u);
+  // The sweeps read 19:59:50, :53, :56: the one at :56 starts the entry due at 19:59:54 (seen
+  // here at the sleep after it, 3 s later).
+  EXPECT_EQ(starts[0], fx.clock.today_at(19, 59, 59));
 }
 
 }  // namespace

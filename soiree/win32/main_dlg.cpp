@@ -49,7 +49,19 @@ CMainDlg::CMainDlg(std::string start_dir)
   alarm_.fire = [this](int l, int a) { fire_alarm(l, a); };
 }
 
-CMainDlg::~CMainDlg() = default;
+CMainDlg::~CMainDlg() {
+  // The workers point into this object: none may outlive it. Exit has stopped them all; a
+  // window that ended another way asks them here.
+  if (scheduler_) {
+    scheduler_->close(false);
+    scheduler_.reset();
+  }
+  party_.stop_request(ListId::Main) = 1;
+  party_.stop_request(ListId::Support) = 1;
+  party_.stop_loop() = 1;
+  alarm_.stop = 1;
+  join_workers();
+}
 
 HWND CMainDlg::scheduler_window() const { return scheduler_ ? scheduler_->hwnd() : nullptr; }
 
@@ -504,6 +516,7 @@ void CMainDlg::exit() {
     scheduler_.reset();
   }
   if (alarm_.running && !alarm_.stop_watcher()) soiree_box(hwnd_, "Alarm thread not killed!", MB_OK);
+  alarm_.wait_ended();
   party_.stop_everything();
   KillTimer(hwnd_, kAlarmTimer);
   for (int row = 0; row < 3; ++row) {

@@ -121,6 +121,14 @@ void CSongListBox::migrate() {
   const auto list_path =
       ask_save_file(owner, "SoireeList (*.pli)|*.pli|WinAmp list (*.m3u)|*.m3u|All files (*.*)|*.*||", "", "pli");
   if (!list_path) return;
+  // The progress window serves every message of this thread while the files are copied: the
+  // owning window stays disabled meanwhile, so that its lists are not reloaded, shuffled or
+  // closed under the run (the run itself keeps to the songs it started with).
+  struct Disabled {
+    HWND w;
+    explicit Disabled(HWND window) : w(window) { EnableWindow(w, FALSE); }
+    ~Disabled() { EnableWindow(w, TRUE); }
+  } disabled(owner);
   migrate_list(model_, folder, *list_path, files_, asker_, [] { return std::make_unique<CProgressDlg>(); });
 }
 

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <memory>
+#include <mutex>
 
 #include "soiree/win32/resource.h"
 #include "win32common/dialog_data.h"
@@ -189,6 +190,18 @@ intptr_t Win32Transport::send(WindowHandle w, unsigned message, uintptr_t wparam
   return static_cast<intptr_t>(SendMessageA(reinterpret_cast<HWND>(w), message, wparam, lparam));
 }
 
+std::optional<intptr_t> Win32Transport::send_bounded(WindowHandle w, unsigned message, uintptr_t wparam,
+                                                     intptr_t lparam) {
+  if (!w) return 0;
+  HWND window = reinterpret_cast<HWND>(w);
+  // While waiting, the calling thread still serves messages sent to it (the workers' calls).
+  DWORD_PTR answer = 0;
+  if (SendMessageTimeoutA(window, message, wparam, lparam, SMTO_NORMAL | SMTO_ABORTIFHUNG, kPlayerAnswerMs, &answer))
+    return static_cast<intptr_t>(answer);
+  if (!IsWindow(window)) return 0;  // gone: reads 0, as a plain send would
+  return std::nullopt;
+}
+
 void Win32Transport::post(WindowHandle w, unsigned message, uintptr_t wparam, intptr_t lparam) {
   if (w) PostMessageA(reinterpret_cast<HWND>(w), message, wparam, lparam);
 }
@@ -298,14 +311,40 @@ DWORD WINAPI worker_entry(LPVOID p) {
 }
 }  // namespace
 
+namespace {
+// Every worker thread started and not yet waited for.
+std::mutex g_workers_lock;
+std::vector<HANDLE> g_workers;
+}  // namespace
+
 void start_worker(std::function<void()> work) {
   auto* heap = new std::function<void()>(std::move(work));
   HANDLE t = CreateThread(nullptr, 0, worker_entry, heap, 0, nullptr);
   if (t) {
-    CloseHandle(t);
+    std::lock_guard<std::mutex> lock(g_workers_lock);
+    g_workers.push_back(t);
   } else {
     // No thread: run it here so that its running flag still drops.
     worker_entry(heap);
+  }
+}
+
+void join_workers() {
+  for (;;) {
+    std::vector<HANDLE> left;
+    {
+      std::lock_guard<std::mutex> lock(g_workers_lock);
+      left.swap(g_workers);
+    }
+    if (left.empty()) return;
+    for (HANDLE t : left) {
+      // The worker may be calling into the window thread: serve it while waiting.
+      while (MsgWaitForMultipleObjects(1, &t, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+        MSG m;
+        PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+      }
+      CloseHandle(t);
+    }
   }
 }
 
@@ -390,8 +429,10 @@ OPENFILENAMEA file_dialog(HWND owner, const std::string& filter, std::vector<cha
 }  // namespace
 
 HWND create_tool_tips(HWND owner) {
-  return CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                         CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, app_instance(), nullptr);
+  // No prefix: a '&' in a tip ("drag&drop", a song's name) shows as written.
+  return CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, app_instance(),
+                         nullptr);
 }
 
 void add_tool_tip(HWND tips, HWND owner, int id, const char* text) {

@@ -57,9 +57,16 @@ class Win32FileSystem : public FileSystem {
   bool remove(const std::string& path) override;
 };
 
+// How long a message to the player may take before the player counts as hung: longer than its
+// fade-out (which it handles before answering), short enough that the window does not freeze
+// for long.
+constexpr UINT kPlayerAnswerMs = 5000;
+
 class Win32Transport : public MessageTransport {
  public:
   intptr_t send(WindowHandle window, unsigned message, uintptr_t wparam, intptr_t lparam) override;
+  std::optional<intptr_t> send_bounded(WindowHandle window, unsigned message, uintptr_t wparam,
+                                       intptr_t lparam) override;
   void post(WindowHandle window, unsigned message, uintptr_t wparam, intptr_t lparam) override;
   WindowHandle find_window(const char* class_name) override;
   std::vector<WindowHandle> top_level_windows() override;
@@ -78,6 +85,9 @@ class Win32LinkUi : public PlayerLinkUi {
 void run_on_window(const std::function<void()>& work);
 void wait_serving_ms(int ms);
 void start_worker(std::function<void()> work);
+// Waits, serving the workers' calls to this thread, until every worker started so far (and
+// every one they started) has ended.
+void join_workers();
 
 // CProgressDlg: a modeless top-level window of the calling thread.
 class CProgressDlg : public Progress {
