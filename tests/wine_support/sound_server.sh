@@ -19,7 +19,7 @@ sound_up() {
   XDG_RUNTIME_DIR=$SOUND_DIR HOME=$SOUND_DIR PULSE_CLIENTCONFIG=$SOUND_DIR/client.conf \
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disallow-exit=yes --disable-shm=yes \
     --log-target="file:$SOUND_DIR/server.log" \
-    -L "module-null-sink sink_name=suite rate=44100 channels=2 format=s16le" \
+    -L "module-null-sink sink_name=suite rate=44100 channels=2 format=s16le norewinds=1" \
     -L "module-native-protocol-unix auth-anonymous=1 socket=$SOUND_DIR/native" \
     </dev/null >>"$SOUND_DIR/server.log" 2>&1 &
   SOUND_PID=$!

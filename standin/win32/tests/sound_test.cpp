@@ -188,13 +188,15 @@ TEST_F(SoundFixture, PauseAndJumpLandWhereTheMessagesSay) {
   }
   EXPECT_GT(ms_of_frames(static_cast<double>(gap)), 300) << "no pause heard";
   const int64_t last_before_pause = walk(r, 0, 0, frames, song, gap_at).next - 1;
-  // The tolerance: what the device plays between the pause message and its own pause.
-  constexpr double kPauseToleranceMs = 100;
+  // The tolerance: the sound server's own buffer (the wave output counts a frame played once it
+  // went to the server; measured here about 90 ms) and what the device plays between the pause
+  // message and its own pause.
+  constexpr double kPauseToleranceMs = 150;
   EXPECT_NEAR(ms_of_frames(static_cast<double>(last_before_pause)), static_cast<double>(paused_at), kPauseToleranceMs);
 
   const int64_t target = int64_t{7000} * kSinkRate / 1000;
   ASSERT_LT(before.next, target);
-  EXPECT_GT(ms_of_frames(static_cast<double>(before.next)), 4000);
+  EXPECT_GT(ms_of_frames(static_cast<double>(before.next)), 4000 - kPauseToleranceMs);
   const Walk after = walk(r, before.pos, target, frames, song);
   EXPECT_EQ(after.first, before.pos) << "the jump did not go on at " << target << ": " << describe(r, after);
   EXPECT_EQ(after.next, frames) << describe(r, after);
