@@ -457,6 +457,7 @@ void PlayerApp::fade_out() {
 bool PlayerApp::fade_step() {
   const TransportSnapshot t = model_->transport();
   if (quitting_ || t.state == PlayState::stopped || t.request_serial != fade_request_) {
+    if (t.state != PlayState::stopped && t.request_serial != fade_request_) event("fade given up: another song plays");
     end_fade();
     return false;
   }
@@ -528,7 +529,13 @@ LRESULT PlayerApp::handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_CLOSE:
       quitting_ = true;
-      if (vis_) vis_->stop(kThreadEndLimitMs);  // (closing reports one that does not stop)
+      if (vis_ && !vis_->stop(kThreadEndLimitMs)) {
+        // Destroying this window would wait for the stuck thread's windows it owns: the process
+        // ends with them instead (closing reports the plug-in).
+        event("closing without the visualization plug-in");
+        PostQuitMessage(0);
+        return 0;
+      }
       DestroyWindow(hwnd);
       return 0;
     case WM_DESTROY:
