@@ -14,10 +14,9 @@ constexpr int kHistoryFrames = 1 << 16;  // about 1.5 s at 44.1 kHz: the device 
 // How far ahead of what it plays the device is fed. It carries the device over the playback
 // thread's wake-ups and the DSP work; volume changes and fades are heard this much later.
 constexpr int kDeviceLeadMs = 250;
-// Wine's wave output counts a frame as played once it has gone to the sound server, which still
-// holds a moment of sound: before a device that has played a song to its end is reset or closed,
-// this much silence after it carries the song's last frames out to the speakers.
-constexpr int kDrainMs = 300;
+// Before a device that has played a song to its end is reset or closed, silence after it carries
+// the song's last frames out of the sound server.
+constexpr int kDrainMs = kSoundServerHoldMs;
 constexpr DWORD kDrainLimitMs = 3000;
 constexpr DWORD kPollMs = 5;             // the device clock's step while nothing wakes the thread
 constexpr int64_t kMaxCatchUpMs = 2000;  // without a device: after a jump in time, process no more than this at once

@@ -23,6 +23,11 @@
 #include "standin/player_model.h"
 #include "standin/vis_analyzer.h"
 
+// Wine's wave output counts a frame as played once it has gone to the sound server, which still
+// holds a moment of sound (about 90 ms measured with PulseAudio): a song that ends, or a fade,
+// plays on this long in silence before the device is reset, so its last frames are heard.
+constexpr int kSoundServerHoldMs = 300;
+
 // The player's time while sound goes through the wave output: moved by the playback thread as
 // the device plays, read by any thread.
 class DeviceClock final : public PlayerClock {

@@ -465,8 +465,12 @@ bool PlayerApp::fade_step() {
   fade_gain_ = elapsed >= kFadeMs ? 0.0f : 1.0f - static_cast<float>(elapsed) / kFadeMs;
   apply_gain();
   if (elapsed < kFadeMs) return true;
-  // The device still holds what was handed to it before the gain reached 0.
-  if (fade_drained_at_ms_ < 0) fade_drained_at_ms_ = audio_->queued_position_ms();
+  // The device, and the sound server behind it, still hold what was handed to them before the
+  // gain reached 0.
+  if (fade_drained_at_ms_ < 0) {
+    const int64_t queued = audio_->queued_position_ms();
+    fade_drained_at_ms_ = queued < 0 ? -1 : queued + kSoundServerHoldMs;
+  }
   if (fade_drained_at_ms_ >= 0 && model_->position_ms() < fade_drained_at_ms_ && elapsed < kFadeMs + kFadeDrainLimitMs)
     return true;
   model_->fade_out_and_stop();

@@ -252,4 +252,34 @@ TEST_F(SoundFixture, FadeReachesSilenceBeforeTheStop) {
   EXPECT_LT(peak_end, 16384 / 20) << "the sound was cut before it faded";
 }
 
+// Through dsp_brio the device plays what `standin render` makes of the same file, frame for
+// frame, scaled by the volume.
+TEST_F(SoundFixture, ThroughBrioTheSinkHearsWhatRenderMakes) {
+  const int frames = 5 * kSinkRate;
+  ASSERT_TRUE(write_pcm_wav_file(dir.file("song.wav"), index_clip(frames, kSinkRate, 2)));
+  ASSERT_TRUE(copy_file(out_path("Plugins\\dsp_brio.dll"), dir.file("dsp_brio.dll")));
+  const ProcessResult rendered = run_process(quote(dir.file("standin.exe")) + " render --dsp " +
+                                             quote(dir.file("dsp_brio.dll")) + " " + quote(dir.file("song.wav")) + " " +
+                                             quote(dir.file("rendered.wav")));
+  ASSERT_EQ(rendered.exit_code, 0u) << rendered.output;
+  PcmClip expected;
+  std::string error;
+  ASSERT_TRUE(read_pcm_wav_file(dir.file("rendered.wav"), expected, error)) << error;
+  ASSERT_EQ(expected.frames(), static_cast<size_t>(frames));
+  start_player("--dsp " + quote(dir.file("dsp_brio.dll")));
+  play_files({"song.wav"});
+  ASSERT_TRUE(eventually([&] { return ended(); })) << read_file(dir.file("log.txt"));
+  const Recording r = finish();
+  const float g = gain_of(200);
+  // Brio's output may begin with silence (its effects start empty): the walk starts at the
+  // first frame that sounds.
+  int64_t first = 0;
+  while (first < frames && scaled(expected.samples[2 * first], g) == 0 && scaled(expected.samples[2 * first + 1], g) == 0)
+    ++first;
+  const Walk w = walk(r, 0, first, frames, [&](int64_t k) {
+    return Frame{scaled(expected.samples[2 * k], g), scaled(expected.samples[2 * k + 1], g)};
+  });
+  EXPECT_EQ(w.next, frames) << describe(r, w);
+}
+
 }  // namespace
