@@ -43,8 +43,8 @@ bool accept(const WavFmtChunk& c, PcmClip& clip, std::string& error) {
   return true;
 }
 
-// Walks the header to the first sample; the bytes of whole frames present in `present`.
-bool read_header(std::FILE* f, PcmClip& clip, uint32_t& present, std::string& error) {
+// Walks the header to the first sample (at `offset`); the bytes of whole frames present in `present`.
+bool read_header(std::FILE* f, PcmClip& clip, uint32_t& offset, uint32_t& present, std::string& error) {
   error.clear();
   const WavHeaderResult r = walk_wav_chunks(f, true, [&](const WavFmtChunk& c) { return accept(c, clip, error); });
   if (!error.empty()) return false;
@@ -60,14 +60,15 @@ bool read_header(std::FILE* f, PcmClip& clip, uint32_t& present, std::string& er
   const uint32_t frame_bytes = 2u * static_cast<uint32_t>(clip.channels);
   present = in_file / frame_bytes * frame_bytes;
   clip.missing_bytes = r.data_size - in_file;
+  offset = r.data_offset;
   return true;
 }
 
 }  // namespace
 
 bool read_pcm_wav(std::FILE* f, PcmClip& clip, std::string& error) {
-  uint32_t present = 0;
-  if (!read_header(f, clip, present, error)) return false;
+  uint32_t offset = 0, present = 0;
+  if (!read_header(f, clip, offset, present, error)) return false;
   // Decoded through a small buffer straight into the clip: a second whole-clip copy would double
   // the peak, and a 32-bit process may have little address space to spare.
   try {
@@ -87,11 +88,12 @@ bool read_pcm_wav(std::FILE* f, PcmClip& clip, std::string& error) {
   return true;
 }
 
-bool probe_pcm_wav_file(const std::string& path, PcmClip& clip, size_t& frames, std::string& error) {
+bool probe_pcm_wav_file(const std::string& path, PcmClip& clip, size_t& frames, uint32_t& data_offset,
+                        std::string& error) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return fail(error, "cannot open file");
   uint32_t present = 0;
-  const bool ok = read_header(f, clip, present, error);
+  const bool ok = read_header(f, clip, data_offset, present, error);
   std::fclose(f);
   frames = ok ? present / (2u * static_cast<uint32_t>(clip.channels)) : 0;
   return ok;

@@ -21,9 +21,11 @@ struct PcmClip {
 bool read_pcm_wav(std::FILE* f, PcmClip& clip, std::string& error);
 bool read_pcm_wav_file(const std::string& path, PcmClip& clip, std::string& error);
 
-// Reads only the header: the format into `clip` (its samples stay empty) and the whole frames
-// present in `frames`. The same rules and messages as read_pcm_wav.
-bool probe_pcm_wav_file(const std::string& path, PcmClip& clip, size_t& frames, std::string& error);
+// Reads only the header: the format into `clip` (its samples stay empty), the whole frames
+// present in `frames` and where the first one starts in `data_offset`. The same rules and
+// messages as read_pcm_wav.
+bool probe_pcm_wav_file(const std::string& path, PcmClip& clip, size_t& frames, uint32_t& data_offset,
+                        std::string& error);
 
 // The line said once about a clip whose file was cut short ("" when it is whole).
 std::string shortfall_note(const PcmClip& clip);

@@ -103,6 +103,7 @@ void PlayerModel::play() {
     emit("play: the playlist is empty");
     return;
   }
+  ++t_.request_serial;
   start_from(static_cast<size_t>(std::clamp<int>(current_, 0, static_cast<int>(entries_.size()) - 1)),
              clock_.now_ms());
   changed();
@@ -152,6 +153,7 @@ void PlayerModel::next() {
     ++current_;
     emit("select " + std::to_string(current_ + 1));
   } else {
+    ++t_.request_serial;
     start_from(static_cast<size_t>(current_) + 1, clock_.now_ms());
   }
   changed();
@@ -164,6 +166,7 @@ void PlayerModel::previous() {
     --current_;
     emit("select " + std::to_string(current_ + 1));
   } else {
+    ++t_.request_serial;
     start_from(static_cast<size_t>(current_) - 1, clock_.now_ms());
   }
   changed();

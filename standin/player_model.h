@@ -48,6 +48,8 @@ struct TransportSnapshot {
   PlayState state = PlayState::stopped;
   uint64_t song_serial = 0;   // changes whenever a song starts (a new stream: start the DSP modules)
   uint64_t seek_serial = 0;   // changes whenever the position jumps (song start, jump)
+  uint64_t request_serial = 0;  // changes whenever a request (play, next, previous) starts a song,
+                                // not when a song hands over to the next by ending
   int entry = 0;              // playlist entry playing
   int64_t length_ms = 0;
   int64_t base_position_ms = 0;  // position at base_clock_ms

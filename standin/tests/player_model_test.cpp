@@ -182,6 +182,32 @@ TEST_F(Model, TransportSnapshotCountsSongsAndSeeks) {
   EXPECT_EQ(model.transport().entry, 1);
 }
 
+// A fade remembers the request that started its song: play, next and previous count, a song
+// ending into the next does not.
+TEST_F(Model, TransportSnapshotCountsRequestsThatStartSongs) {
+  add_all();
+  uint64_t last = model.transport().request_serial;
+  const auto requested = [&] {
+    const uint64_t now = model.transport().request_serial;
+    const bool changed = now != last;
+    last = now;
+    return changed;
+  };
+  model.play();
+  EXPECT_TRUE(requested());
+  model.next();
+  EXPECT_TRUE(requested());
+  model.previous();
+  EXPECT_TRUE(requested());
+  model.jump_to(500);
+  model.toggle_pause();
+  model.toggle_pause();
+  EXPECT_FALSE(requested());
+  clock.advance(10000);  // one ends, two starts by itself
+  EXPECT_EQ(model.transport().entry, 1);
+  EXPECT_FALSE(requested());
+}
+
 struct PlaylistCase {
   int version;
   const char* extension;

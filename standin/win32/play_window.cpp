@@ -19,7 +19,6 @@
 #include "standin/play_script.h"
 #include "standin/player_ipc.h"
 #include "vis_host.h"
-#include "win32common/message_pump.h"
 #include "win32common/module_path.h"
 
 namespace {
@@ -28,6 +27,12 @@ constexpr UINT_PTR kTickTimer = 1;
 constexpr UINT kTickMs = 20;
 // A fade-out runs this long (real time) before the stop.
 constexpr DWORD kFadeMs = 1000;
+// After the fade, what the device still holds plays out (silent by then) before the stop; a
+// device that stops moving is not waited for longer than this.
+constexpr DWORD kFadeDrainLimitMs = 2000;
+// How long closing waits for the playback and visualization threads: a plug-in that has not
+// returned by then is reported and left behind, and the player closes anyway.
+constexpr DWORD kThreadEndLimitMs = 5000;
 
 enum ControlId : int { kTitleText = 100, kTimeText = 101, kStatusText = 102, kVisButton = 110, kConfigButton = 111 };
 
@@ -60,6 +65,29 @@ bool choose(const std::string& word, std::initializer_list<std::pair<const char*
   return false;
 }
 
+// Keys go to the window with the focus, a button once it was clicked; the player's keys work
+// whichever of its controls has it.
+void route_keys_to_player(MSG& msg, HWND player) {
+  if ((msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) && player && msg.hwnd != player && IsChild(player, msg.hwnd))
+    msg.hwnd = player;
+}
+
+// The waiting messages of this thread, keys routed as in the main loop; false on WM_QUIT (then
+// in `quit_code`).
+bool dispatch_player_messages(HWND player, int& quit_code) {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      quit_code = static_cast<int>(msg.wParam);
+      return false;
+    }
+    route_keys_to_player(msg, player);
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return true;
+}
+
 std::string format_time(int64_t ms) {
   if (ms < 0) ms = 0;
   const int64_t s = ms / 1000;
@@ -71,10 +99,16 @@ std::string format_time(int64_t ms) {
 class PlayerApp {
  public:
   explicit PlayerApp(const PlayOptions& options) : options_(options) {
+    const bool may_sound = options.clock == ClockChoice::device || options.clock == ClockChoice::automatic;
     if (options.clock == ClockChoice::manual) {
       auto manual = std::make_unique<ManualClock>();
       manual_ = manual.get();
       clock_ = std::move(manual);
+    } else if (may_sound && AudioEngine::device_available()) {
+      // With sound, the player's time is what the device has played.
+      auto device = std::make_unique<DeviceClock>();
+      device_clock_ = device.get();
+      clock_ = std::move(device);
     } else {
       clock_ = std::make_unique<RealClock>();
     }
@@ -100,6 +134,8 @@ class PlayerApp {
   void tick();
   void run_step(const ScriptStep& step);
   void fade_out();
+  bool fade_step();
+  void end_fade();
   bool start_audio(std::string& error);
   void apply_gain();
   void toggle_vis();
@@ -109,6 +145,7 @@ class PlayerApp {
   PlayOptions options_;
   std::unique_ptr<PlayerClock> clock_;
   ManualClock* manual_ = nullptr;
+  DeviceClock* device_clock_ = nullptr;  // set when sound goes through the wave output
   WavSongSource songs_;
   std::unique_ptr<PlayerModel> model_;
   std::string program_path_;
@@ -120,6 +157,9 @@ class PlayerApp {
   HWND title_text_ = nullptr, time_text_ = nullptr, status_text_ = nullptr;
   std::string shown_title_, shown_time_;
   bool fading_ = false;
+  uint64_t fade_request_ = 0;  // the request that started the song being faded
+  DWORD fade_start_ = 0;
+  int64_t fade_drained_at_ms_ = -1;  // the song position at which the device has played the fade out
   float fade_gain_ = 1.0f;
   bool quitting_ = false;
   std::vector<std::unique_ptr<DspPlugin>> dsp_;
@@ -218,18 +258,14 @@ bool PlayerApp::start_audio(std::string& error) {
   }
   std::vector<DspPlugin*> chain;
   for (auto& p : dsp_) chain.push_back(p.get());
-  audio_ = std::make_unique<AudioEngine>(*clock_, chain);
-  bool device = false;
-  if (options_.clock == ClockChoice::device || options_.clock == ClockChoice::automatic) {
-    device = AudioEngine::device_available();
-    if (!device && options_.clock == ClockChoice::device) {
-      error = "no wave output device";
-      return false;
-    }
+  audio_ = std::make_unique<AudioEngine>(*clock_, device_clock_, chain);
+  if (!device_clock_ && options_.clock == ClockChoice::device) {
+    error = "no wave output device";
+    return false;
   }
-  event(device ? "sound through the wave output" : "no sound: the clock runs silently");
+  event(device_clock_ ? "sound through the wave output" : "no sound: the clock runs silently");
   model_->set_transport_listener([this](const TransportSnapshot& t) { audio_->publish(t, songs_.current()); });
-  if (!audio_->start(device, error)) return false;
+  if (!audio_->start(error)) return false;
   apply_gain();
   if (!options_.vis.empty()) {
     vis_ = std::make_unique<VisHost>(*audio_, hwnd_, [this](const std::string& line) { event(line); });
@@ -248,7 +284,7 @@ void PlayerApp::toggle_vis() {
     return;
   }
   if (vis_->running()) {
-    vis_->stop();
+    if (!vis_->stop(kThreadEndLimitMs)) event("the visualization plug-in did not stop in time: left running");
   } else {
     std::string error;
     if (!vis_->start(error)) event(error);
@@ -261,11 +297,22 @@ void PlayerApp::configure_plugins() {
 }
 
 // Visualization first (its quit may still talk to the player window), then the playback thread,
-// then the DSP modules' quit on this thread.
+// then the DSP modules' quit on this thread. A thread that does not end in time is left with what
+// it uses (the process ends it): its plug-ins are neither quit nor unloaded.
 void PlayerApp::shut_down() {
-  if (vis_) vis_->stop();
+  if (vis_ && !vis_->stop(kThreadEndLimitMs)) {
+    event("the visualization plug-in did not stop in time: left running");
+    (void)vis_.release();
+  }
   vis_.reset();
-  if (audio_) audio_->stop();
+  if (audio_ && !audio_->stop(kThreadEndLimitMs)) {
+    event("the playback thread did not end in time (a DSP plug-in does not return): left running");
+    (void)audio_.release();
+    for (auto& p : dsp_) p->keep_loaded();
+    (void)new std::vector<std::unique_ptr<DspPlugin>>(std::move(dsp_));  // still in use by that thread
+    dsp_started_.clear();
+    return;
+  }
   for (DspPlugin* p : dsp_started_) p->quit();
   dsp_started_.clear();
   audio_.reset();
@@ -377,34 +424,64 @@ void PlayerApp::run_step(const ScriptStep& step) {
   refresh();
 }
 
-// Lowers the output over kFadeMs and then stops. Messages keep flowing meanwhile (the window
-// thread never stops retrieving them); a sender of the fade command gets its answer after the
-// stop, so "fade and wait" returns with the player stopped.
+// Lowers the output over kFadeMs and then stops, once the device has played the fade out.
+// Messages keep flowing meanwhile (the window thread never stops retrieving them); a sender of
+// the fade command gets its answer after the stop, so "fade and wait" returns with the player
+// stopped, and so does a second fade request made during the fade: it waits for the same fade.
+// A song started by a request during the fade (play, next, previous) ends the fade: that song
+// plays on at full volume.
 void PlayerApp::fade_out() {
-  if (fading_) return;  // the fade already under way ends with the stop
-  if (model_->state() == PlayState::stopped) {
-    model_->fade_out_and_stop();
-    return;
+  if (!fading_) {
+    const TransportSnapshot t = model_->transport();
+    if (t.state == PlayState::stopped) {
+      model_->fade_out_and_stop();
+      return;
+    }
+    fading_ = true;
+    fade_request_ = t.request_serial;
+    fade_start_ = GetTickCount();
+    fade_drained_at_ms_ = -1;
+    event("fade out");
   }
-  fading_ = true;
-  event("fade out");
-  const DWORD start = GetTickCount();
-  while (!quitting_ && model_->state() != PlayState::stopped) {
-    const DWORD elapsed = GetTickCount() - start;
-    if (elapsed >= kFadeMs) break;
-    fade_gain_ = 1.0f - static_cast<float>(elapsed) / kFadeMs;
-    apply_gain();
+  while (fading_ && fade_step()) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     int quit_code = 0;
-    if (!dispatch_waiting_messages(&quit_code)) {
+    if (!dispatch_player_messages(hwnd_, quit_code)) {
       quitting_ = true;
       PostQuitMessage(quit_code);
     }
   }
+}
+
+// One step of the fade; false once it has ended.
+bool PlayerApp::fade_step() {
+  const TransportSnapshot t = model_->transport();
+  if (quitting_ || t.state == PlayState::stopped || t.request_serial != fade_request_) {
+    if (t.state != PlayState::stopped && t.request_serial != fade_request_) event("fade given up: another song plays");
+    end_fade();
+    return false;
+  }
+  const DWORD elapsed = GetTickCount() - fade_start_;
+  fade_gain_ = elapsed >= kFadeMs ? 0.0f : 1.0f - static_cast<float>(elapsed) / kFadeMs;
+  apply_gain();
+  if (elapsed < kFadeMs) return true;
+  // The device, and the sound server behind it, still hold what was handed to them before the
+  // gain reached 0.
+  if (fade_drained_at_ms_ < 0) {
+    const int64_t queued = audio_->queued_position_ms();
+    fade_drained_at_ms_ = queued < 0 ? -1 : queued + kSoundServerHoldMs;
+  }
+  if (fade_drained_at_ms_ >= 0 && model_->position_ms() < fade_drained_at_ms_ && elapsed < kFadeMs + kFadeDrainLimitMs)
+    return true;
+  model_->fade_out_and_stop();
+  end_fade();
+  return false;
+}
+
+void PlayerApp::end_fade() {
   fading_ = false;
-  if (model_->state() != PlayState::stopped) model_->fade_out_and_stop();
   fade_gain_ = 1.0f;
-  refresh();
+  refresh();  // (applies the gain)
 }
 
 LRESULT PlayerApp::handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -452,11 +529,17 @@ LRESULT PlayerApp::handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       if (wparam == kTickTimer) tick();
       return 0;
     case kVisEndedMessage:
-      if (vis_) vis_->on_thread_ended(wparam);
+      if (vis_) vis_->on_thread_ended(wparam, kThreadEndLimitMs);
       return 0;
     case WM_CLOSE:
       quitting_ = true;
-      if (vis_) vis_->stop();
+      if (vis_ && !vis_->stop(kThreadEndLimitMs)) {
+        // Destroying this window would wait for the stuck thread's windows it owns: the process
+        // ends with them instead (closing reports the plug-in).
+        event("closing without the visualization plug-in");
+        PostQuitMessage(0);
+        return 0;
+      }
       DestroyWindow(hwnd);
       return 0;
     case WM_DESTROY:
@@ -473,6 +556,7 @@ LRESULT PlayerApp::handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 int PlayerApp::loop() {
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    route_keys_to_player(msg, hwnd_);
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }

@@ -12,7 +12,7 @@ VisHost::VisHost(AudioEngine& audio, HWND player, std::function<void(const std::
 }
 
 VisHost::~VisHost() {
-  stop();
+  stop(INFINITE);  // (callers give up on a stuck thread before: they keep the host)
   unload();
   if (stop_event_) CloseHandle(stop_event_);
 }
@@ -63,7 +63,12 @@ void VisHost::unload() {
 bool VisHost::start(std::string& error) {
   if (thread_) return true;
   if (!module_ && !load(path_, index_, error)) return false;
+  if (abandoned_) {
+    error = "the visualization plug-in still runs from before";
+    return false;
+  }
   stop_requested_ = false;
+  thread_done_ = false;
   ResetEvent(stop_event_);
   ++generation_;
   thread_ = CreateThread(nullptr, 0, thread_main, this, 0, nullptr);
@@ -95,6 +100,7 @@ void VisHost::run() {
   fill_module_data(left.data(), right.data());
   if (module_->init(module_) != 0) {
     log_("vis init failed");
+    thread_done_ = true;
     PostMessageA(player_, kVisEndedMessage, generation_, 0);
     return;
   }
@@ -124,44 +130,47 @@ void VisHost::run() {
   }
   module_->quit(module_);
   log_(module_quit ? "vis ended by the plug-in" : "vis stopped");
+  thread_done_ = true;
   PostMessageA(player_, kVisEndedMessage, generation_, 0);
 }
 
-void VisHost::finish_thread() {
+bool VisHost::finish_thread(DWORD limit_ms) {
   // Messages handled while waiting may include this host's own "ended" notice: the wait is not
   // entered twice.
-  if (!thread_ || finishing_) return;
+  if (!thread_) return true;
+  if (finishing_ || abandoned_) return false;
   finishing_ = true;
-  HANDLE thread = thread_;
   // The module's quit may talk to the player window (this thread): keep handling messages.
-  bool quit_seen = false;
+  bool quit_seen = false, ended = false;
   int quit_code = 0;
+  const DWORD start = GetTickCount();
   for (;;) {
-    const DWORD woke = MsgWaitForMultipleObjects(1, &thread, FALSE, 50, QS_ALLINPUT);
-    if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED) break;
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        quit_seen = true;
-        quit_code = static_cast<int>(msg.wParam);
-        continue;
-      }
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
+    const DWORD spent = GetTickCount() - start;
+    const DWORD left = limit_ms == INFINITE ? INFINITE : (spent >= limit_ms ? 0 : limit_ms - spent);
+    const DWORD woke = MsgWaitForMultipleObjects(1, &thread_, FALSE, left, QS_ALLINPUT);
+    ended = woke == WAIT_OBJECT_0 || woke == WAIT_FAILED;
+    if (ended || woke == WAIT_TIMEOUT) break;
+    if (!quit_seen && !dispatch_waiting_messages(&quit_code)) quit_seen = true;
   }
   if (quit_seen) PostQuitMessage(quit_code);
-  CloseHandle(thread);
-  thread_ = nullptr;
   finishing_ = false;
+  if (!ended) {
+    abandoned_ = true;
+    return false;
+  }
+  CloseHandle(thread_);
+  thread_ = nullptr;
+  return true;
 }
 
-void VisHost::stop() {
-  if (!thread_ || finishing_) return;
+bool VisHost::stop(DWORD limit_ms) {
+  if (!thread_) return true;
+  if (finishing_ || abandoned_) return false;
   stop_requested_ = true;
   SetEvent(stop_event_);
-  finish_thread();
+  if (!finish_thread(limit_ms)) return false;
   unload();
+  return true;
 }
 
 void VisHost::config() {
@@ -175,8 +184,8 @@ void VisHost::config() {
   if (module_->config) module_->config(module_);
 }
 
-void VisHost::on_thread_ended(WPARAM generation) {
-  if (!thread_ || finishing_ || generation != generation_) return;  // a thread stopped already
-  finish_thread();
-  unload();
+void VisHost::on_thread_ended(WPARAM generation, DWORD limit_ms) {
+  // A thread stopped already, or the notice does not come from the thread.
+  if (!thread_ || finishing_ || generation != generation_ || !thread_done_) return;
+  if (finish_thread(limit_ms)) unload();
 }

@@ -31,19 +31,22 @@ class VisHost {
   bool running() const { return thread_ != nullptr; }
   // Starts the module on its own thread (loading the library again if it was unloaded).
   bool start(std::string& error);
-  // Asks the module's thread to end and waits for it, while this (window) thread keeps handling
-  // its messages; then unloads the library.
-  void stop();
+  // Asks the module's thread to end and waits for it up to `limit_ms`, while this (window) thread
+  // keeps handling its messages; then unloads the library. False when the thread did not end (a
+  // module stuck in render or quit): it is left running with its library, and this host must stay
+  // alive until the process ends.
+  bool stop(DWORD limit_ms);
   // The configuration entry, on the calling (window) thread.
   void config();
-  // The player window got kVisEndedMessage: the thread ended by itself (the module asked).
-  void on_thread_ended(WPARAM generation);
+  // The player window got kVisEndedMessage: the thread says it ended by itself (the module
+  // asked). Anyone can post that message: it counts only when the thread has really finished.
+  void on_thread_ended(WPARAM generation, DWORD limit_ms);
 
  private:
   static DWORD WINAPI thread_main(void* self);
   void run();
   void fill_module_data(float* left, float* right);
-  void finish_thread();
+  bool finish_thread(DWORD limit_ms);
   void unload();
 
   AudioEngine& audio_;
@@ -58,5 +61,7 @@ class VisHost {
   std::atomic<bool> stop_requested_{false};
   WPARAM generation_ = 0;  // counts the threads started
   bool finishing_ = false;  // waiting for the thread to end
+  bool abandoned_ = false;  // the thread did not end when asked: never waited for again
+  std::atomic<bool> thread_done_{false};  // set by the thread as it leaves
   VisAnalyzer analyzer_;
 };

@@ -144,6 +144,62 @@ TEST_F(PlayFixture, AnswersEveryMessageOfTheTable) {
   EXPECT_EQ(p.process.close(), 0u);
 }
 
+size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A fade stops the song it fades: a song started during the fade plays on. A second fade
+// request during a fade answers once the player has stopped, as the first does.
+TEST_F(PlayFixture, AFadeStopsOnlyItsOwnSongAndASecondRequestWaitsForTheStop) {
+  Player p;
+  start(p, "--clock manual --log " + quote(dir.file("log.txt")) + " " + quote(dir.file("one.wav")) + " " +
+               quote(dir.file("two.wav")));
+  const HWND w = p.window;
+  EXPECT_TRUE(eventually([&] { return ipc(w, 0, kIpcIsPlaying) == 1; }));
+  PostMessageA(w, WM_COMMAND, kCmdFadeOutStop, 0);
+  EXPECT_TRUE(eventually([&] { return count_of(log(), "fade out\n") == 1; })) << log();
+  ask(w, WM_COMMAND, kCmdNext, 0);  // handled inside the fade
+  EXPECT_TRUE(eventually([&] { return log().find("fade given up: another song plays") != std::string::npos; }))
+      << log();
+  EXPECT_EQ(ipc(w, 0, kIpcIsPlaying), 1);
+  EXPECT_EQ(window_text(w), "2. two - Winamp");
+
+  PostMessageA(w, WM_COMMAND, kCmdFadeOutStop, 0);
+  EXPECT_TRUE(eventually([&] { return count_of(log(), "fade out\n") == 2; })) << log();
+  EXPECT_EQ(ask(w, WM_COMMAND, kCmdFadeOutStop, 0), 0);
+  EXPECT_EQ(ipc(w, 0, kIpcIsPlaying), 0) << log();
+  EXPECT_EQ(p.process.close(), 0u);
+}
+
+// The player's keys work after a click on one of its buttons, which takes the keyboard focus:
+// the keys go where the keyboard sends them, to the control with the focus.
+TEST_F(PlayFixture, KeysStillWorkAfterAButtonWasClicked) {
+  Player p;
+  start(p, "--clock manual " + quote(dir.file("one.wav")));
+  const HWND w = p.window;
+  EXPECT_TRUE(eventually([&] { return ipc(w, 0, kIpcIsPlaying) == 1; }));
+  const HWND pause = FindWindowExA(w, nullptr, "Button", "Pause");
+  ASSERT_NE(pause, nullptr);
+  PostMessageA(pause, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageA(pause, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_TRUE(eventually([&] { return ipc(w, 0, kIpcIsPlaying) == 3; }));
+  GUITHREADINFO gui{};
+  gui.cbSize = sizeof gui;
+  ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(w, nullptr), &gui));
+  ASSERT_EQ(gui.hwndFocus, pause);
+  struct KeyCase {
+    int key;
+    int state_after;
+  };
+  for (const KeyCase& c : {KeyCase{'X', 1}, KeyCase{'C', 3}, KeyCase{'C', 1}, KeyCase{'V', 0}}) {
+    PostMessageA(gui.hwndFocus, WM_KEYDOWN, c.key, 1);
+    PostMessageA(gui.hwndFocus, WM_KEYUP, c.key, 0xC0000001);
+    EXPECT_TRUE(eventually([&] { return ipc(w, 0, kIpcIsPlaying) == c.state_after; })) << static_cast<char>(c.key);
+  }
+}
+
 TEST_F(PlayFixture, SeveralPlayersRunAtOnceWithTheirOwnVersions) {
   Player old_one, new_one;
   start(old_one, "--clock manual --version 5806", "old.txt");

@@ -89,6 +89,12 @@ int __cdecl probe_render(WinampVisModule* m) {
 #ifdef PROBE_QUITS_AFTER
   if (++g_renders == PROBE_QUITS_AFTER && g_window) DestroyWindow(g_window);
 #endif
+#ifdef PROBE_STUCK_AFTER
+  if (++g_renders == PROBE_STUCK_AFTER) {
+    log_line("stuck");
+    Sleep(INFINITE);  // a module that never returns from its render call
+  }
+#endif
   return 0;
 }
 

@@ -67,7 +67,7 @@ struct VisFixture : ::testing::Test {
   HWND player = nullptr;
   void SetUp() override {
     ASSERT_TRUE(copy_file(out_path("tools\\standin.exe"), exe));
-    for (const char* dll : {"probe_vis.dll", "probe_vis_quits.dll", "probe_dsp.dll"})
+    for (const char* dll : {"probe_vis.dll", "probe_vis_quits.dll", "probe_vis_stuck.dll", "probe_dsp.dll"})
       ASSERT_TRUE(copy_file(out_path(std::string("tools\\tests\\") + dll), dir.file(dll)));
   }
   void start(const std::string& args) {
@@ -181,6 +181,30 @@ TEST_F(VisFixture, AModuleThatAsksToQuitIsUnloadedAndCanStartAgain) {
   EXPECT_EQ(all[11].rfind("quit", 0), 0u);
   EXPECT_EQ(all[12], "unloaded");
   EXPECT_EQ(all[24].rfind("quit", 0), 0u);
+}
+
+// The "ended" notice is a window message any process can post: one that does not come from the
+// thread changes nothing, and the Vis button and closing still stop the module.
+TEST_F(VisFixture, AForgedEndedNoticeLeavesTheModuleRunningAndStoppable) {
+  start("--clock manual --vis " + quote(dir.file("probe_vis.dll")));
+  EXPECT_TRUE(eventually([&] { return records(vis_log(), "render").size() >= 3; })) << tail_of(vis_log());
+  PostMessageA(player, WM_APP + 1, 1, 0);  // the first thread's generation
+  PostMessageA(player, WM_COMMAND, kVisButton, 0);
+  EXPECT_TRUE(eventually([&] { return vis_log().find("unloaded") != std::string::npos; })) << tail_of(vis_log());
+  EXPECT_EQ(process.close(), 0u);
+}
+
+// A module stuck in its render call is reported and left behind; the player still closes.
+TEST_F(VisFixture, AModuleStuckInRenderDoesNotKeepThePlayerFromClosing) {
+  start("--clock manual --vis " + quote(dir.file("probe_vis_stuck.dll")));
+  EXPECT_TRUE(eventually([&] { return vis_log().find("stuck") != std::string::npos; })) << tail_of(vis_log());
+  PostMessageA(player, WM_CLOSE, 0, 0);
+  DWORD code = 1;
+  EXPECT_TRUE(process.wait(kWaitMs, &code));
+  EXPECT_EQ(code, 0u);
+  EXPECT_NE(read_file(dir.file("log.txt")).find("the visualization plug-in did not stop in time: left running"),
+            std::string::npos)
+      << read_file(dir.file("log.txt"));
 }
 
 }  // namespace
