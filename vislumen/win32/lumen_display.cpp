@@ -209,8 +209,12 @@ bool load_lyrics(const std::string& path) {
   g_lumen.content.tags.clear();
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
-  if (!load_lyrics_content(file, g_lumen.content))
-    g_lumen.content.rows = {" " + utf8_to_ansi(display_texts(g_lumen.chinese).lyrics_too_large)};
+  if (!load_lyrics_content(file, g_lumen.content)) {
+    // Appended rather than `" " + text`, which trips GCC 12's -Wrestrict false alarm.
+    std::string row = " ";
+    row += utf8_to_ansi(display_texts(g_lumen.chinese).lyrics_too_large);
+    g_lumen.content.rows = {row};
+  }
   std::fclose(file);
   fill_list();
   resize_for_content();
