@@ -37,7 +37,7 @@ constexpr int kFrames = 64;
 struct ScreenWindow : AnalyzerWindow {
   WindowFacts facts() override { return WindowFacts{kWidth, 1080, Rect{0, 0, 275, 116}, Rect{}}; }
   void place(const Rect&) override {}
-  void resize(const Rect&) override {}
+  void resize(const Rect&, bool) override {}
   void repaint() override {}
 };
 
