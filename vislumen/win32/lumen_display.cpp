@@ -198,7 +198,7 @@ bool load_lyrics(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
   if (!load_lyrics_content(file, g_lumen.content))
-    g_lumen.content.rows = {" " + utf8_to_ansi(display_texts(g_lumen.chinese).lyrics_too_large)};
+    g_lumen.content.rows = {std::string(" ").append(utf8_to_ansi(display_texts(g_lumen.chinese).lyrics_too_large))};
   std::fclose(file);
   fill_list();
   resize_for_content();
