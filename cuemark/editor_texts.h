@@ -2,7 +2,7 @@
 // Texts of the tag editor in English and, on systems whose default language is Traditional
 // Chinese, in Chinese. UTF-8 here; the window shows them through the wide-character calls. "%s"
 // stands for a path.
-#include "player_link.h"
+#include "command_line.h"
 
 constexpr const char* kApplicationTitle = "Quilla's Rodovi Vov Avod";
 

@@ -94,8 +94,6 @@ std::vector<std::string> profile_names(SettingsStore& store) {
   return names;
 }
 
-bool same_name_ignoring_case(const std::string& a, const std::string& b) { return equal_ignoring_case(a, b); }
-
 void encode_record(const ProfileTables& t, unsigned char out[kRecordBytes]) {
   const uint32_t* parts[5] = {reinterpret_cast<const uint32_t*>(t.bar_level.data()),
                               reinterpret_cast<const uint32_t*>(t.flash_level.data()), t.bar_ramp.data(),
@@ -150,7 +148,7 @@ int save_profile(ProfileFiles& files, const std::string& name, const AnalyzerSet
   int k = 0;
   for (int i = 1; i <= n && k == 0; ++i) {
     const std::string stored = name_at(store, i);
-    if (same_name_ignoring_case(stored, name)) {
+    if (equal_ignoring_case(stored, name)) {
       k = i;
       if (stored != name) store.set_string(kProfileListSection, key_of(i).c_str(), name.c_str());
     }

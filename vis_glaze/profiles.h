@@ -59,9 +59,6 @@ int save_profile(ProfileFiles& files, const std::string& name, const AnalyzerSet
 void delete_profile(ProfileFiles& files, const std::string& name);
 void save_position(SettingsStore& store, int x, int y);
 
-// Case-insensitive equality of profile names (ASCII letters).
-bool same_name_ignoring_case(const std::string& a, const std::string& b);
-
 // Record bytes <-> tables, little-endian signed 32-bit values.
 void encode_record(const ProfileTables& t, unsigned char out[kRecordBytes]);
 void decode_record(const unsigned char in[kRecordBytes], ProfileTables& t);

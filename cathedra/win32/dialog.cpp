@@ -22,7 +22,7 @@ struct DialogContext {
 
 // The system open dialog; false (and `path` unchanged) when cancelled.
 bool choose_response(HWND owner, std::string& path) {
-  return ask_wav_file(owner, "Choose impulse response", WavDialogKind::Open, path);
+  return ask_wav_file(owner, "Choose impulse response", FileDialogKind::Open, path);
 }
 
 void show_names(HWND dialog, const ReverbSettings& s) {

@@ -2,25 +2,13 @@
 // and the aqua lyrics list. The rows live in a LyricsDocument; the list box mirrors it.
 #include <windows.h>
 #include <commctrl.h>
-#include <commdlg.h>
-#include <shellapi.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "common/lyrics_text.h"
-#include "cuemark/editor_texts.h"
-#include "cuemark/lyrics_document.h"
-#include "cuemark/player_link.h"
-#include "player_api/player_messages.h"
+#include "editor.h"
 #include "resource.h"
-#include "common/path_util.h"
 #include "win32common/entry_guard.h"
-#include "win32common/gdi.h"
-#include "win32common/ini_settings.h"
-#include "win32common/lookup_win32.h"
-#include "win32common/module_path.h"
 #include "win32common/wide_text.h"
 
 namespace {
@@ -29,36 +17,10 @@ constexpr int kFormWidth = 577;
 constexpr int kFormHeight = 455;
 constexpr int kHeaderHeight = 25;
 constexpr int kItemHeight = 16;
-constexpr int kTitleBytes = 1023;
-constexpr int kPlayerWaits = 17;
-constexpr DWORD kPlayerWaitMs = 250;
 constexpr COLORREF kAqua = RGB(0, 255, 255);
 constexpr COLORREF kGrey = RGB(128, 128, 128);
 
-struct Editor {
-  HINSTANCE instance = nullptr;
-  HWND application = nullptr;  // the task bar's window, titled with the application title
-  HWND form = nullptr;
-  HWND status = nullptr;
-  HWND header = nullptr;
-  HWND line_editor = nullptr;
-  HWND list = nullptr;
-  HWND last_focus = nullptr;  // the child that had the focus when the form was deactivated
-  HMENU menu = nullptr;
-  HACCEL accelerators = nullptr;
-  WNDPROC list_proc = nullptr;
-  WNDPROC editor_proc = nullptr;
-  GdiObject<HFONT> font;
-  GdiObject<HBRUSH> aqua;
-  bool chinese = false;
-  int width_difference = 0;
-  bool list_focused = false;
-  bool editor_focused = false;
-  LyricsDocument document;
-  std::string document_path;
-  std::string open_dialog_name;  // the open dialog's file name
-  TimeTagger tagger;
-};
+}  // namespace
 
 Editor g_editor;
 
@@ -66,7 +28,7 @@ const EditorTexts& texts() { return editor_texts(g_editor.chinese); }
 
 std::wstring form_caption() { return widen_utf8(texts().caption); }
 
-int message_box(const std::wstring& text, const std::wstring& caption, UINT flags = MB_OK) {
+int message_box(const std::wstring& text, const std::wstring& caption, UINT flags) {
   return MessageBoxW(g_editor.form, text.c_str(), caption.c_str(), flags);
 }
 
@@ -76,7 +38,19 @@ void set_status(const std::wstring& text) {
 
 // ---- list and document ------------------------------------------------------------------
 
+namespace {
+
 int list_selection() { return static_cast<int>(SendMessageA(g_editor.list, LB_GETCURSEL, 0, 0)); }
+
+std::string editor_text() {
+  const int n = GetWindowTextLengthA(g_editor.line_editor);
+  std::string text(static_cast<size_t>(n > 0 ? n : 0) + 1, '\0');
+  const int got = GetWindowTextA(g_editor.line_editor, text.data(), static_cast<int>(text.size()));
+  text.resize(static_cast<size_t>(got > 0 ? got : 0));
+  return text;
+}
+
+}  // namespace
 
 void take_selection() { g_editor.document.select(list_selection()); }
 
@@ -107,17 +81,6 @@ void refresh_list() {
 // The line editor shows the selected row, so that leaving it never writes another row's text.
 void editor_shows_selection() { SetWindowTextA(g_editor.line_editor, g_editor.document.selected_text().c_str()); }
 
-std::string editor_text() {
-  const int n = GetWindowTextLengthA(g_editor.line_editor);
-  std::string text(static_cast<size_t>(n > 0 ? n : 0) + 1, '\0');
-  const int got = GetWindowTextA(g_editor.line_editor, text.data(), static_cast<int>(text.size()));
-  text.resize(static_cast<size_t>(got > 0 ? got : 0));
-  return text;
-}
-
-// The line editor's text replaces the selected row (leaving the editor, Save, Save As), when the
-// user changed it: a row only looked at stays byte for byte as read (the editor cannot hold a NUL
-// byte, which would cut the row).
 void commit_editor() {
   take_selection();
   if (SendMessageA(g_editor.line_editor, EM_GETMODIFY, 0, 0) == 0) return;
@@ -131,6 +94,8 @@ void commit_editor() {
 
 // ---- menus --------------------------------------------------------------------------------
 
+namespace {
+
 void enable_item(UINT id, bool on) { EnableMenuItem(g_editor.menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); }
 
 void enable_edit_and_tag(bool on) {
@@ -142,10 +107,14 @@ void enable_edit_and_tag(bool on) {
   DrawMenuBar(g_editor.form);
 }
 
+}  // namespace
+
 void enable_save(bool on) {
   enable_item(ID_FILE_SAVE, on);
   enable_item(ID_FILE_SAVE_AS, on);
 }
+
+namespace {
 
 HMENU build_menu() {
   const EditorTexts& t = texts();
@@ -187,296 +156,6 @@ HACCEL build_accelerators() {
       {FCONTROL | FVIRTKEY, VK_DELETE, ID_TAG_DELETE_FIRST},
   };
   return CreateAcceleratorTableA(keys, static_cast<int>(sizeof keys / sizeof keys[0]));
-}
-
-// ---- file dialogs -------------------------------------------------------------------------
-
-std::string dialog_filter(const char* pairs) {
-  std::string filter = pairs;
-  for (char& c : filter)
-    if (c == '|') c = '\0';
-  filter.push_back('\0');
-  filter.push_back('\0');
-  return filter;
-}
-
-bool run_file_dialog(bool save, const char* filter_pairs, const char* title, std::string& path) {
-  const std::string filter = dialog_filter(filter_pairs);
-  std::vector<char> name(4096, '\0');
-  lstrcpynA(name.data(), path.c_str(), static_cast<int>(name.size()));
-  OPENFILENAMEA ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = g_editor.form;
-  ofn.lpstrFilter = filter.c_str();
-  ofn.lpstrFile = name.data();
-  ofn.nMaxFile = static_cast<DWORD>(name.size());
-  ofn.lpstrTitle = title;
-  ofn.Flags = OFN_HIDEREADONLY | (save ? OFN_OVERWRITEPROMPT : 0);
-  const BOOL ok = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
-  if (!ok) return false;
-  path = name.data();
-  return true;
-}
-
-std::string current_folder() {
-  char folder[MAX_PATH * 2] = {};
-  GetCurrentDirectoryA(sizeof folder, folder);
-  return folder;
-}
-
-// ---- commands -----------------------------------------------------------------------------
-
-void open_lyrics_document(const std::string& path) {
-  enable_save(false);
-  g_editor.document.clear();
-  SendMessageA(g_editor.list, LB_RESETCONTENT, 0, 0);
-  SetWindowTextA(g_editor.line_editor, "");
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    g_editor.open_dialog_name = path;
-    g_editor.document.show_single_row(utf8_to_ansi(narrow_utf8(format_with_path(texts().cannot_open_row, path))));
-    refresh_list();
-    return;
-  }
-  g_editor.document.load(file);
-  std::fclose(file);
-  refresh_list();
-  enable_save(true);
-  SetFocus(g_editor.list);
-}
-
-void command_open() {
-  std::string path = g_editor.open_dialog_name;
-  if (!run_file_dialog(false, kOpenFilter, nullptr, path)) return;
-  g_editor.open_dialog_name = path;
-  g_editor.document_path = path;
-  open_lyrics_document(path);
-}
-
-HWND find_player_window() { return FindWindowA(kPlayerWindowClass, nullptr); }
-
-std::string own_folder() { return folder_with_backslash(module_file_name(nullptr)); }
-
-void command_load_playing_song() {
-  HWND player = find_player_window();
-  const std::string folder = current_folder();
-  if (!player) {
-    std::string song;
-    if (run_file_dialog(false, kPlayFileFilter, kPlayFileTitle, song)) {
-      ShellExecuteA(GetDesktopWindow(), "open", song.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-      for (int i = 0; i < kPlayerWaits && !player; ++i) {
-        Sleep(kPlayerWaitMs);
-        player = find_player_window();
-      }
-    }
-  }
-  SetCurrentDirectoryA(folder.c_str());
-  player = find_player_window();
-  if (!player) {
-    message_box(widen_utf8(texts().no_player), form_caption());
-    return;
-  }
-  const std::string title = player_title(player, kTitleBytes);
-  const std::string own = own_folder();
-  IniSettings ini(editor_settings_path(own, GetFileAttributesA((own + "plugin.ini").c_str()) != INVALID_FILE_ATTRIBUTES));
-  const LookupSettings settings = read_editor_lookup_settings(ini);
-  PlayerWindowLookup link(player);
-  Win32LookupFiles files;
-  const std::optional<std::string> path = playing_lyrics_path(title, own, settings, link, files);
-  if (!path) {
-    message_box(widen_utf8(texts().lookup_failed), widen_ansi(title));
-    return;
-  }
-  g_editor.document_path = *path;
-  open_lyrics_document(*path);
-}
-
-// The saved file takes the old one's place in one step.
-bool replace_file(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
-
-void save_rows() {
-  if (g_editor.document.rows().empty()) return;
-  const std::string& path = g_editor.document_path;
-  if (write_lyrics_file(path, g_editor.document.rows(), replace_file)) {
-    set_status(format_with_path(texts().saved, path));
-  } else {
-    message_box(format_with_path(texts().save_failed, path), widen_utf8(texts().save_caption));
-  }
-}
-
-void command_save() {
-  commit_editor();
-  save_rows();
-}
-
-void command_save_as() {
-  commit_editor();
-  const std::string folder = current_folder();
-  if (!g_editor.document.rows().empty()) {
-    std::string path = g_editor.document_path;
-    if (run_file_dialog(true, kSaveFilter, nullptr, path)) {
-      g_editor.document_path = path;
-      save_rows();
-    }
-  }
-  SetCurrentDirectoryA(folder.c_str());
-}
-
-bool last_write_time(const std::string& path, FILETIME& time) {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
-  time = data.ftLastWriteTime;
-  return true;
-}
-
-ExecFailure exec_failure(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return ExecFailure::not_found;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: return ExecFailure::no_memory;
-    case ERROR_INVALID_PARAMETER: return ExecFailure::invalid_argument;
-    case ERROR_FILENAME_EXCED_RANGE: return ExecFailure::too_long;
-    case ERROR_BAD_EXE_FORMAT: return ExecFailure::bad_format;
-    default: return ExecFailure::other;
-  }
-}
-
-// Waits for the process while the window keeps painting; the window takes no input meanwhile.
-void wait_for(HANDLE process) {
-  EnableWindow(g_editor.form, FALSE);
-  for (;;) {
-    const DWORD r = MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_ALLINPUT);
-    if (r != WAIT_OBJECT_0 + 1) break;
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        EnableWindow(g_editor.form, TRUE);
-        return;
-      }
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
-  EnableWindow(g_editor.form, TRUE);
-  SetForegroundWindow(g_editor.form);
-}
-
-void command_open_with_notepad() {
-  const std::string& path = g_editor.document_path;
-  FILETIME before{};
-  const bool had_time = last_write_time(path, before);
-  std::string command = notepad_command_line(path);
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    const char* text = exec_failure_text(texts(), exec_failure(GetLastError()));
-    if (text) message_box(widen_utf8(text), widen_utf8(texts().exec_caption));
-    return;
-  }
-  CloseHandle(pi.hThread);
-  wait_for(pi.hProcess);
-  CloseHandle(pi.hProcess);
-  FILETIME after{};
-  if (had_time && last_write_time(path, after) && CompareFileTime(&before, &after) != 0)
-    message_box(widen_utf8(texts().modified), form_caption());
-}
-
-void command_insert_line() {
-  take_selection();
-  g_editor.document.insert_line();
-  const int row = g_editor.document.selected();
-  SendMessageA(g_editor.list, LB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(""));
-  show_selection();
-  SetWindowTextA(g_editor.line_editor, "");
-  SetFocus(g_editor.line_editor);
-}
-
-void command_remove_line() {
-  take_selection();
-  const int row = g_editor.document.selected();
-  if (!g_editor.document.remove_current_line()) return;
-  SendMessageA(g_editor.list, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
-  show_selection();
-  editor_shows_selection();
-}
-
-void command_clear_all_tags() {
-  take_selection();
-  g_editor.document.clear_all_tags();
-  refresh_list();
-  set_status(widen_utf8(texts().tags_cleared));
-  editor_shows_selection();
-}
-
-class WindowTagPlayer : public TagPlayer {
- public:
-  bool present() override {
-    player_ = find_player_window();
-    return player_ != nullptr;
-  }
-  int output_time_ms() override {
-    return static_cast<int>(SendMessageA(player_, WM_USER, 0, kIpcGetOutputTime));
-  }
-
- private:
-  HWND player_ = nullptr;
-};
-
-void command_add_time_tag() {
-  take_selection();
-  const int row = g_editor.document.selected();
-  WindowTagPlayer player;
-  switch (g_editor.tagger.time_tag_now(player, g_editor.document)) {
-    case TagResult::no_player:
-      message_box(widen_utf8(texts().no_player), form_caption());
-      return;
-    case TagResult::not_playing:
-      message_box(widen_utf8(texts().not_playing), form_caption());
-      return;
-    case TagResult::tagged:
-      refresh_row(row);
-      show_selection();
-      set_status(widen_utf8(texts().tag_added));
-      editor_shows_selection();
-      return;
-    default:
-      return;
-  }
-}
-
-void command_delete_first_tag() {
-  take_selection();
-  const int row = g_editor.document.selected();
-  if (!g_editor.document.delete_first_tag()) return;
-  refresh_row(row);
-  show_selection();
-  set_status(widen_utf8(texts().tag_deleted));
-  editor_shows_selection();
-}
-
-void command_about() { message_box(widen_utf8(texts().about_text), widen_utf8(texts().about_caption)); }
-
-void run_command(int id) {
-  switch (id) {
-    case ID_FILE_OPEN: command_open(); break;
-    case ID_FILE_LOAD_PLAYING: command_load_playing_song(); break;
-    case ID_FILE_SAVE: command_save(); break;
-    case ID_FILE_SAVE_AS: command_save_as(); break;
-    case ID_FILE_EXIT: DestroyWindow(g_editor.form); break;
-    case ID_EDIT_NOTEPAD: command_open_with_notepad(); break;
-    case ID_EDIT_INSERT_LINE: command_insert_line(); break;
-    case ID_EDIT_REMOVE_LINE: command_remove_line(); break;
-    case ID_TAG_CLEAR_ALL: command_clear_all_tags(); break;
-    case ID_TAG_ADD: command_add_time_tag(); break;
-    case ID_TAG_DELETE_FIRST: command_delete_first_tag(); break;
-    case ID_ABOUT: command_about(); break;
-    default: break;
-  }
 }
 
 // ---- window procedures --------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "win32common/ini_settings.h"
 #include "win32common/module_path.h"
 #include "win32common/plugin_files.h"
+#include "win32common/vis_entries.h"
 
 namespace {
 
@@ -392,22 +393,23 @@ void configure(WinampVisModule* m, bool stereo) {
 GLAZE_REALIGN void __cdecl mono_config(WinampVisModule* m) { guarded([&] { configure(m, false); }); }
 GLAZE_REALIGN void __cdecl stereo_config(WinampVisModule* m) { guarded([&] { configure(m, true); }); }
 
-WinampVisModule g_mono = {
-    "Classic Specturm Analyzer", nullptr, nullptr, 0, 0, 18, 10, 2, 0, {}, {},
-    mono_config, mono_init, glaze_render, glaze_quit, nullptr};
-WinampVisModule g_stereo = {
-    "Classic Stereo Specturm Analyzer", nullptr, nullptr, 0, 0, 18, 10, 2, 0, {}, {},
-    stereo_config, stereo_init, glaze_render, glaze_quit, nullptr};
-
-GLAZE_REALIGN WinampVisModule* __cdecl get_module(int index) {
-  switch (index) {
-    case 0: return &g_mono;
-    case 1: return &g_stereo;
-    default: return nullptr;
-  }
+// The two modules differ only in their names and their configuration and init entries.
+constexpr WinampVisModule glaze_module(const char* description, VisConfigFn config, VisInitFn init) {
+  return {.description = description,
+          .latency_ms = 18,
+          .delay_ms = 10,
+          .spectrum_channels = 2,
+          .waveform_channels = 0,
+          .config = config,
+          .init = init,
+          .render = glaze_render,
+          .quit = glaze_quit};
 }
 
-WinampVisHeader g_header = {kVisHeaderVersion, "Glazebar", get_module};
+WinampVisModule g_mono = glaze_module("Classic Specturm Analyzer", mono_config, mono_init);
+WinampVisModule g_stereo = glaze_module("Classic Stereo Specturm Analyzer", stereo_config, stereo_init);
+
+WinampVisHeader g_header = vis_header("Glazebar", module_list<&g_mono, &g_stereo>);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "common/profile_int.h"
 #include "lumen_display.h"
 #include "resource.h"
+#include "user_font.h"
 #include "vislumen/display_texts.h"
 #include "win32common/dialog_data.h"
 #include "win32common/entry_guard.h"
@@ -151,19 +152,7 @@ void take_fields(HWND dialog, ConfigData& d) {
   s.resize_method = IsDlgButtonChecked(dialog, IDC_METHOD_FIT_LONG) == BST_CHECKED ? 2
                     : IsDlgButtonChecked(dialog, IDC_METHOD_FIT) == BST_CHECKED    ? 1
                                                                                      : 0;
-  const LOGFONTA& lf = d.working_font;
-  if (lf.lfFaceName[0]) {
-    UserFont& f = s.font;
-    f.face = lf.lfFaceName;
-    if (f.face.size() > kUserFontFaceMax) f.face.resize(kUserFontFaceMax);
-    f.height = lf.lfHeight;
-    f.width = lf.lfWidth;
-    f.weight = lf.lfWeight;
-    f.italic = lf.lfItalic != 0;
-    f.underline = lf.lfUnderline != 0;
-    f.strike_out = lf.lfStrikeOut != 0;
-    f.charset = lf.lfCharSet;
-  }
+  take_logfont(d.working_font, s.font);
 }
 
 INT_PTR handle_dialog_message(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -226,14 +215,7 @@ void run_config_dialog(WinampVisModule* module) {
   IniSettings ini = settings_for(module);
   load_display_settings(ini, desktop.right - desktop.left, desktop.bottom - desktop.top, data.settings);
   data.loaded = data.settings;
-  data.working_font.lfHeight = data.settings.font.height;
-  data.working_font.lfWidth = data.settings.font.width;
-  data.working_font.lfWeight = data.settings.font.weight;
-  data.working_font.lfItalic = data.settings.font.italic;
-  data.working_font.lfUnderline = data.settings.font.underline;
-  data.working_font.lfStrikeOut = data.settings.font.strike_out;
-  data.working_font.lfCharSet = static_cast<BYTE>(data.settings.font.charset);
-  lstrcpynA(data.working_font.lfFaceName, data.settings.font.face.c_str(), LF_FACESIZE);
+  data.working_font = logfont_of(data.settings.font);
   const INT_PTR result = run_modal_dialog(library_of(module), MAKEINTRESOURCEA(IDD_CONFIG),
                                           module ? module->parent : nullptr, config_proc, &data);
   if (result == -1) return;  // the dialog could not be made

@@ -7,6 +7,7 @@
 #include "common/lyrics_lookup.h"
 #include "player_api/player_messages.h"
 #include "resource.h"
+#include "user_font.h"
 #include "vislumen/display_texts.h"
 #include "win32common/entry_guard.h"
 #include "win32common/ini_settings.h"
@@ -41,19 +42,6 @@ int pixels_per_inch() {
   const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
   if (screen) ReleaseDC(nullptr, screen);
   return dpi > 0 ? dpi : 96;
-}
-
-LOGFONTA logfont_of(const UserFont& f) {
-  LOGFONTA lf{};
-  lf.lfHeight = f.height;
-  lf.lfWidth = f.width;
-  lf.lfWeight = f.weight;
-  lf.lfItalic = f.italic ? TRUE : FALSE;
-  lf.lfUnderline = f.underline ? TRUE : FALSE;
-  lf.lfStrikeOut = f.strike_out ? TRUE : FALSE;
-  lf.lfCharSet = static_cast<BYTE>(f.charset);
-  lstrcpynA(lf.lfFaceName, f.face.c_str(), LF_FACESIZE);
-  return lf;
 }
 
 void apply_list_font() {
@@ -209,12 +197,8 @@ bool load_lyrics(const std::string& path) {
   g_lumen.content.tags.clear();
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
-  if (!load_lyrics_content(file, g_lumen.content)) {
-    // Appended rather than `" " + text`, which trips GCC 12's -Wrestrict false alarm.
-    std::string row = " ";
-    row += utf8_to_ansi(display_texts(g_lumen.chinese).lyrics_too_large);
-    g_lumen.content.rows = {row};
-  }
+  if (!load_lyrics_content(file, g_lumen.content))
+    g_lumen.content.rows = {std::string(" ").append(utf8_to_ansi(display_texts(g_lumen.chinese).lyrics_too_large))};
   std::fclose(file);
   fill_list();
   resize_for_content();

@@ -118,7 +118,7 @@ void choose_sample(HWND dialog, int slot) {
   char title[32];
   std::snprintf(title, sizeof title, "Choose sample %c", slot_key(slot));
   std::string file = engine.slot_path(slot);
-  if (ask_wav_file(dialog, title, WavDialogKind::Open, file)) engine.set_slot_path(slot, file);
+  if (ask_wav_file(dialog, title, FileDialogKind::Open, file)) engine.set_slot_path(slot, file);
 }
 
 void save_recording(HWND dialog) {
@@ -131,7 +131,7 @@ void save_recording(HWND dialog) {
   }
   // An existing file is replaced without asking; a failed copy is not reported.
   std::string file;
-  if (ask_wav_file(dialog, "Save as", WavDialogKind::Save, file))
+  if (ask_wav_file(dialog, "Save as", FileDialogKind::Save, file))
     CopyFileA(engine.record_path().c_str(), file.c_str(), FALSE);
 }
 
