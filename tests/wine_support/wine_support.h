@@ -43,9 +43,10 @@ struct ProcessResult {
 // machine; a passing wait returns as soon as its condition holds.
 constexpr DWORD kPatienceMs = 120000;
 
-// Every Wine test program runs under this CTest time limit (cmake/suite.cmake); each wait of a
-// helper stays below it, so that a wait that runs out fails the test with its own message.
-constexpr DWORD kTestLimitMs = 300000;
+// Every Wine test program runs under this time limit (SUITE_WINE_LIMIT in cmake/suite.cmake,
+// below CTest's); each wait of a helper stays below it, so that a wait that runs out fails the
+// test with its own message instead of the program being stopped.
+constexpr DWORD kTestLimitMs = 280000;
 static_assert(2 * kPatienceMs < kTestLimitMs);
 
 // Runs a command line, waits up to `timeout_ms`, captures what it prints.
