@@ -1,14 +1,17 @@
 # Shared build settings and helpers for every deliverable.
 #
 #   suite_portable_library(name SOURCES...)  portable code, built in both builds
-#   suite_native_test(name SOURCES... LIBS ...)  GoogleTest program, one CTest test, native only
+#   suite_native_test(name [THREADED] SOURCES... LIBS ...)  GoogleTest program, one CTest test, native
+#       only; THREADED when its tests hand data between threads: the ThreadSanitizer build
+#       (SUITE_SANITIZE_THREAD) holds only these, built by the target suite_threaded_tests
 #   suite_benchmark(name SOURCES... LIBS ...)    Google Benchmark program, native only (run by ./run bench)
 #   suite_wine_test(name SOURCES... LIBS ... [DEPENDS targets])  GoogleTest program for Wine, one CTest test
 #   suite_dsp_wine_test(name PLUGIN target [RUNS_STANDIN] SOURCES... LIBS ...)  the same for a DSP
 #       plug-in, loaded through the stand-in's DSP host
 #   suite_fuzz_target(name SOURCES... LIBS ... [MAX_LEN bytes])  libFuzzer entry point over outside data,
 #       seed corpus in <dir>/fuzz/corpus/<name>; a fuzzer in the fuzz build (clang, SUITE_FUZZ),
-#       a replay of its corpus as one CTest test in the other native builds
+#       a replay of its corpus as one CTest test in the other native builds and, as 32-bit code,
+#       in the win32 build under Wine
 #   suite_plugin(name OUTPUT file [DESCRIPTION text] [VERSION x.y] SOURCES...)  plug-in DLL (win32 only)
 #   suite_program(name OUTPUT file [DESCRIPTION text] [VERSION x.y] SOURCES... [CONSOLE]
 #       [OWN_VERSION_RESOURCE])  program (win32 only)
@@ -65,6 +68,7 @@ else()
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
   endif()
+  add_custom_target(suite_threaded_tests)
 endif()
 
 function(suite_portable_library name)
@@ -90,12 +94,20 @@ function(suite_gtest_program name gtest)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
 endfunction()
 
+# A native test program ends well within this (seconds, with sanitizers); one that hangs fails.
+set(SUITE_NATIVE_TEST_TIMEOUT 300)
+
 function(suite_native_test name)
-  if(NOT SUITE_NATIVE)
+  cmake_parse_arguments(N "THREADED" "" "" ${ARGN})
+  if(NOT SUITE_NATIVE OR (SUITE_SANITIZE_THREAD AND NOT N_THREADED))
     return()
   endif()
-  suite_gtest_program(${name} "GTest::gtest;GTest::gtest_main" ${ARGN})
+  suite_gtest_program(${name} "GTest::gtest;GTest::gtest_main" ${N_UNPARSED_ARGUMENTS})
   target_compile_definitions(${name} PRIVATE SUITE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${SUITE_NATIVE_TEST_TIMEOUT})
+  if(N_THREADED)
+    add_dependencies(suite_threaded_tests ${name})
+  endif()
 endfunction()
 
 function(suite_benchmark name)
@@ -106,6 +118,16 @@ function(suite_benchmark name)
   suite_executable(${name} "${T_SOURCES}" "${T_LIBS};benchmark::benchmark")
 endfunction()
 
+# A Wine test program's CTest time limit (seconds). The Wine wrapper ends the program a little
+# earlier (SUITE_WINE_LIMIT), so that its output is still printed; the helpers' waits are shorter
+# still (tests/wine_support/wine_support.h), so that a wait that runs out fails with its message.
+set(SUITE_WINE_TEST_TIMEOUT 300)
+function(suite_wine_test_properties name)
+  math(EXPR limit "${SUITE_WINE_TEST_TIMEOUT} - 20")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${SUITE_WINE_TEST_TIMEOUT}
+    ENVIRONMENT "SUITE_OUT=${SUITE_OUT};SUITE_BUILD=${CMAKE_BINARY_DIR};SUITE_WINE_LIMIT=${limit}")
+endfunction()
+
 # A Wine test is one executable and one CTest test (each Wine process start is costly).
 # It runs with the dist-like output folder as SUITE_OUT in its environment.
 function(suite_wine_test name)
@@ -113,7 +135,7 @@ function(suite_wine_test name)
     return()
   endif()
   suite_gtest_program(${name} "gtest;gtest_main" ${ARGN})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "SUITE_OUT=${SUITE_OUT};SUITE_BUILD=${CMAKE_BINARY_DIR}" TIMEOUT 300)
+  suite_wine_test_properties(${name})
 endfunction()
 
 # A Wine test of a DSP plug-in (PLUGIN, built first) that loads it through the stand-in's DSP
@@ -129,7 +151,7 @@ function(suite_dsp_wine_test name)
 endfunction()
 
 function(suite_fuzz_target name)
-  if(NOT SUITE_NATIVE OR SUITE_SANITIZE_THREAD)
+  if(SUITE_SANITIZE_THREAD)
     return()
   endif()
   cmake_parse_arguments(T "" "MAX_LEN" "SOURCES;LIBS" ${ARGN})
@@ -137,7 +159,13 @@ function(suite_fuzz_target name)
     set(T_MAX_LEN 4096)
   endif()
   set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${name})
-  if(SUITE_FUZZ)
+  if(SUITE_WIN32)
+    # The same replay as 32-bit code, where `long` and `size_t` are 32 bits wide; the program
+    # sees the corpus through Wine's drive Z:, the root of the file system.
+    suite_executable(${name}_replay "${T_SOURCES};${CMAKE_SOURCE_DIR}/common/testing/fuzz_replay_main.cpp" "${T_LIBS}")
+    add_test(NAME ${name}_corpus COMMAND ${name}_replay Z:${corpus})
+    suite_wine_test_properties(${name}_corpus)
+  elseif(SUITE_FUZZ)
     suite_executable(${name} "${T_SOURCES}" "${T_LIBS}")
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     add_dependencies(suite_fuzzers ${name})
@@ -145,6 +173,7 @@ function(suite_fuzz_target name)
   else()
     suite_executable(${name}_replay "${T_SOURCES};${CMAKE_SOURCE_DIR}/common/testing/fuzz_replay_main.cpp" "${T_LIBS}")
     add_test(NAME ${name}_corpus COMMAND ${name}_replay ${corpus})
+    set_tests_properties(${name}_corpus PROPERTIES TIMEOUT ${SUITE_NATIVE_TEST_TIMEOUT})
   endif()
 endfunction()
 

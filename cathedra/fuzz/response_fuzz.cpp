@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@
 namespace {
 
 const std::string& scratch_path() {
-  static const std::string path = "/tmp/cathedra_response_fuzz_" + std::to_string(getpid()) + ".wav";
+  static const std::string path =
+      (std::filesystem::temp_directory_path() / ("cathedra_response_fuzz_" + std::to_string(getpid()) + ".wav"))
+          .string();
   return path;
 }
 

@@ -24,16 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   FuzzFile file(data, size);
   if (file.get()) {
-    char* written = nullptr;
-    size_t written_size = 0;
-    std::FILE* sink = open_memstream(&written, &written_size);
-    FUZZ_CHECK(sink != nullptr);
-    const LzssStreamResult r = lzss_decode_stream(file.get(), sink);
-    std::fclose(sink);
+    MemorySink sink;
+    FUZZ_CHECK(sink.get() != nullptr);
+    const LzssStreamResult r = lzss_decode_stream(file.get(), sink.get());
+    const std::string written = sink.bytes();
     FUZZ_CHECK(r.ok && r.bytes_in == size && r.bytes_out == out.size());
-    FUZZ_CHECK(written_size == out.size());
-    FUZZ_CHECK(std::equal(out.begin(), out.end(), reinterpret_cast<const uint8_t*>(written)));
-    std::free(written);
+    FUZZ_CHECK(written.size() == out.size());
+    FUZZ_CHECK(std::equal(out.begin(), out.end(), reinterpret_cast<const uint8_t*>(written.data())));
   }
 
   // The encoder's search is quadratic-ish in the worst case; short inputs keep the rate up.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -280,8 +281,11 @@ TEST(PartyThreads, StopEverythingServesTheLoopUntilItEnds) {
     players.song_ms["C:\\a"] = 1 << 30;
     PartyEngine engine(main, support, played, link, window, clock);
     engine.start_party(ListId::Main);
-    // Let the loop start its song (serving its calls), then stop everything.
-    while (played.count() == 0) window.wait_serving(1);
+    // Let the loop start its song (serving its calls), then stop everything. The bound is only
+    // reached by a fault; the threads are stopped and joined either way.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (played.count() == 0 && std::chrono::steady_clock::now() < give_up) window.wait_serving(1);
+    EXPECT_EQ(played.count(), 1) << "the loop did not start its song";
     if (player_gone) {
       std::lock_guard<std::mutex> g(players.lock);
       players.players.clear();

@@ -21,14 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(clip.samples.size() % static_cast<size_t>(clip.channels) == 0);
   FUZZ_CHECK(clip.samples.size() * 2 <= size);
 
-  char* written = nullptr;
-  size_t written_size = 0;
-  std::FILE* out = open_memstream(&written, &written_size);
-  FUZZ_CHECK(out != nullptr);
-  FUZZ_CHECK(write_pcm_wav(out, clip));
-  std::fclose(out);
-  FuzzFile back(reinterpret_cast<const uint8_t*>(written), written_size);
-  std::free(written);
+  MemorySink out;
+  FUZZ_CHECK(out.get() != nullptr);
+  FUZZ_CHECK(write_pcm_wav(out.get(), clip));
+  const std::string written = out.bytes();
+  FuzzFile back(reinterpret_cast<const uint8_t*>(written.data()), written.size());
   PcmClip again;
   FUZZ_CHECK(read_pcm_wav(back.get(), again, error));
   FUZZ_CHECK(again.channels == clip.channels && again.sample_rate == clip.sample_rate);

@@ -1,5 +1,6 @@
 #include "wine_support.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -162,9 +163,17 @@ HWND wait_for_window(DWORD thread_id, const char* title, DWORD timeout_ms) {
   return nullptr;
 }
 
+bool send_message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result, DWORD timeout_ms) {
+  DWORD_PTR answer = 0;
+  if (!SendMessageTimeoutW(hwnd, msg, wp, lp, SMTO_NORMAL, timeout_ms, &answer)) return false;
+  if (result) *result = static_cast<LRESULT>(answer);
+  return true;
+}
+
 std::string window_text(HWND hwnd) {
   wchar_t wide[2048];
-  const LRESULT n = SendMessageW(hwnd, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(wide));
+  LRESULT n = 0;
+  if (!send_message(hwnd, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(wide), &n) || n < 0) n = 0;
   char utf8[8192];
   const int len = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), utf8, sizeof utf8, nullptr, nullptr);
   return std::string(utf8, len > 0 ? len : 0);
@@ -173,6 +182,67 @@ std::string window_text(HWND hwnd) {
 void post_click(HWND dialog, int control_id) {
   PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(control_id, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(dialog, control_id)));
+}
+
+bool send_click(HWND dialog, int control_id) {
+  return send_message(dialog, WM_COMMAND, MAKEWPARAM(control_id, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, control_id)));
+}
+
+HWND focus_of(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+bool wait_ready_for_typing(HWND dialog, DWORD timeout_ms) {
+  return eventually(
+      [&] {
+        if (!IsWindowVisible(dialog) || !IsWindowEnabled(dialog)) return false;
+        HWND focus = focus_of(dialog);
+        return focus && IsChild(dialog, focus);
+      },
+      timeout_ms);
+}
+
+namespace {
+struct Watched {
+  DWORD thread_id = 0;
+  HWND window = nullptr;
+  UINT message = 0;
+  HHOOK hook = nullptr;
+  std::atomic<int> count{0};
+};
+Watched g_watched;
+
+LRESULT CALLBACK watch_queue(int code, WPARAM wp, LPARAM lp) {
+  if (code == HC_ACTION && wp == PM_REMOVE) {
+    const auto* msg = reinterpret_cast<const MSG*>(lp);
+    if (msg->message == g_watched.message && msg->hwnd == g_watched.window) ++g_watched.count;
+  }
+  return CallNextHookEx(g_watched.hook, code, wp, lp);
+}
+}  // namespace
+
+QueueWatch::QueueWatch(DWORD thread_id, HWND window, UINT message) {
+  g_watched.thread_id = thread_id;
+  g_watched.window = window;
+  g_watched.message = message;
+  g_watched.count = 0;
+  hook_ = g_watched.hook = SetWindowsHookExA(WH_GETMESSAGE, watch_queue, nullptr, thread_id);
+}
+
+QueueWatch::~QueueWatch() {
+  if (hook_) UnhookWindowsHookEx(hook_);
+  g_watched.hook = nullptr;
+}
+
+int QueueWatch::count() const { return g_watched.count; }
+
+bool QueueWatch::wait_for_more(int more, DWORD timeout_ms) const {
+  const int target = count() + more;
+  return hook_ && eventually([&] { return count() >= target; }, timeout_ms);
 }
 
 BackgroundProcess::~BackgroundProcess() { close(); }
@@ -299,12 +369,14 @@ HWND wait_for_shown_window(const char* class_name, DWORD process_id, DWORD timeo
 
 std::vector<std::string> list_rows(HWND list) {
   std::vector<std::string> rows;
-  const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  LRESULT count = 0;
+  if (!send_message(list, LB_GETCOUNT, 0, 0, &count)) return rows;
   for (LRESULT i = 0; i < count; ++i) {
-    const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
-    if (length < 0) break;
+    LRESULT length = -1;
+    if (!send_message(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0, &length) || length < 0) break;
     std::wstring wide(static_cast<size_t>(length) + 1, L'\0');
-    const LRESULT got = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide.data()));
+    LRESULT got = 0;
+    if (!send_message(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide.data()), &got)) break;
     wide.resize(got > 0 ? static_cast<size_t>(got) : 0);
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
     std::string utf8(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
@@ -315,14 +387,42 @@ std::vector<std::string> list_rows(HWND list) {
   return rows;
 }
 
+namespace {
+// A message box: a dialog of buttons and static controls only, one of them its text (id 0xFFFF).
+// A program's own dialogs have other controls, or no text of that id.
+BOOL CALLBACK count_foreign_control(HWND child, LPARAM foreign) {
+  char name[32];
+  GetClassNameA(child, name, sizeof name);
+  if (lstrcmpiA(name, "Button") != 0 && lstrcmpiA(name, "Static") != 0) ++*reinterpret_cast<int*>(foreign);
+  return TRUE;
+}
+bool is_message_box(HWND w) {
+  if (!IsWindowVisible(w) || !IsWindowEnabled(w)) return false;
+  HWND text = GetDlgItem(w, 0xFFFF);
+  char name[32];
+  if (!text || !GetClassNameA(text, name, sizeof name) || lstrcmpiA(name, "Static") != 0) return false;
+  int foreign = 0;
+  EnumChildWindows(w, count_foreign_control, reinterpret_cast<LPARAM>(&foreign));
+  return foreign == 0;
+}
+}  // namespace
+
 bool take_message_box(DWORD process_id, std::string& caption, std::string& text, DWORD timeout_ms) {
-  HWND box = wait_for_shown_window("#32770", process_id, timeout_ms);
+  HWND box = nullptr;
+  eventually(
+      [&] {
+        ClassSearch s{"#32770", process_id, {}};
+        EnumWindows(match_class, reinterpret_cast<LPARAM>(&s));
+        for (HWND w : s.found)
+          if (is_message_box(w)) box = w;
+        return box != nullptr;
+      },
+      timeout_ms);
   if (!box) return false;
   caption = window_text(box);
-  text = window_text(GetDlgItem(box, 0xFFFF));  // the static text of a message box
+  text = window_text(GetDlgItem(box, 0xFFFF));
   PostMessageA(box, WM_COMMAND, IDOK, 0);
-  eventually([&] { return !IsWindow(box); });
-  return true;
+  return eventually([&] { return !IsWindow(box); });
 }
 
 }  // namespace wine_test

@@ -43,8 +43,14 @@ struct ProcessResult {
 // machine; a passing wait returns as soon as its condition holds.
 constexpr DWORD kPatienceMs = 120000;
 
+// Every Wine test program runs under this time limit (SUITE_WINE_LIMIT in cmake/suite.cmake,
+// below CTest's); each wait of a helper stays below it, so that a wait that runs out fails the
+// test with its own message instead of the program being stopped.
+constexpr DWORD kTestLimitMs = 280000;
+static_assert(2 * kPatienceMs < kTestLimitMs);
+
 // Runs a command line, waits up to `timeout_ms`, captures what it prints.
-ProcessResult run_process(const std::string& command_line, DWORD timeout_ms = 5 * kPatienceMs);
+ProcessResult run_process(const std::string& command_line, DWORD timeout_ms = 2 * kPatienceMs);
 // Polls `done` until it holds or `timeout_ms` runs out; whether it held.
 bool eventually(const std::function<bool()>& done, DWORD timeout_ms = kPatienceMs);
 std::string quote(const std::string& arg);
@@ -84,15 +90,47 @@ std::vector<HWND> class_windows(const char* class_name);
 // Polls until a top-level window of `thread_id` (0 = any thread of this process) with
 // the given title appears; null on time-out.
 HWND wait_for_window(DWORD thread_id, const char* title, DWORD timeout_ms = kPatienceMs);
+// Sends a message to a window of any thread or process and waits up to `timeout_ms` for the
+// answer (the UTF-16 form, which crosses processes); false when none came, as from a hung or
+// ended receiver, which then fails the test instead of stopping it.
+bool send_message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result = nullptr,
+                  DWORD timeout_ms = kPatienceMs);
 // The text of a window or control (UTF-16 aware, returned as UTF-8).
 std::string window_text(HWND hwnd);
 // The rows of a list box, of this or another process (asked in the UTF-16 form, which crosses
 // processes), as UTF-8.
 std::vector<std::string> list_rows(HWND list);
-// Waits for a message box of process `process_id`, reads its caption and text, closes it with OK
-// and waits until it has gone. False when none came.
+// Waits for a message box of process `process_id` (a shown, enabled dialog of buttons and static
+// texts only, one of them the box's text), reads its caption and text, closes it with OK and
+// waits until it has gone. Other dialogs of the process are passed over. False when none came.
 bool take_message_box(DWORD process_id, std::string& caption, std::string& text, DWORD timeout_ms = kPatienceMs);
 // Posts a button click to a dialog as the control itself would notify it.
 void post_click(HWND dialog, int control_id);
+// Sends the click instead: true once the dialog has handled it, so that what the click would
+// have changed can be checked at once (false when the dialog did not answer in time).
+bool send_click(HWND dialog, int control_id);
+
+// The control of the window's thread that has the keyboard focus (any process); null when none.
+HWND focus_of(HWND window);
+// Waits until a dialog is ready for typing as a user sees it: shown, enabled, and the keyboard
+// focus in one of its controls (given once its initialisation has finished).
+bool wait_ready_for_typing(HWND dialog, DWORD timeout_ms = kPatienceMs);
+
+// Counts the messages of one kind (e.g. WM_TIMER) that a thread of this process takes from its
+// queue for a window: the positive proof that the window's periodic work has run since a given
+// moment. One watch at a time.
+class QueueWatch {
+ public:
+  QueueWatch(DWORD thread_id, HWND window, UINT message);
+  ~QueueWatch();
+  QueueWatch(const QueueWatch&) = delete;
+  QueueWatch& operator=(const QueueWatch&) = delete;
+  int count() const;
+  // Waits until `more` messages have been taken after now; false on time-out.
+  bool wait_for_more(int more, DWORD timeout_ms = kPatienceMs) const;
+
+ private:
+  HHOOK hook_ = nullptr;
+};
 
 }  // namespace wine_test

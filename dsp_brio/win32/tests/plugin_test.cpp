@@ -177,8 +177,7 @@ TEST(BrioPlugin, AboutDialogStartsOnAAndItsBButtonRemaps) {
     BlockView b('B');
     ASSERT_NE(b.block, nullptr);
     b.block->PSSweep = 4321;
-    post_click(dialog, 1015);
-    Sleep(200);
+    ASSERT_TRUE(send_click(dialog, 1015));  // handled by the time it returns
     EXPECT_EQ(b.block->PSSweep, 4321) << "the held channel is not remapped";
   }
   post_click(dialog, IDCANCEL);

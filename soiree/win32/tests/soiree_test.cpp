@@ -332,7 +332,7 @@ bool confirm_file_dialog(DWORD pid, const char* title, const std::string& path) 
         return f.found != nullptr;
       }))
     return false;
-  Sleep(1000);
+  if (!wait_ready_for_typing(f.found)) return false;
   for (int id : {1148, 1152}) SetDlgItemTextA(f.found, id, path.c_str());
   PostMessageA(f.found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(f.found, IDOK)));
   return true;

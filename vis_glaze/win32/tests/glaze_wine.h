@@ -63,8 +63,29 @@ inline HWND wait_for_sheet(DWORD pid) { return wait_for_titled(pid, {kMonoSheetT
 
 // The page of the sheet now shown.
 inline HWND current_page(HWND sheet) {
-  return reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+  LRESULT page = 0;
+  wine_test::send_message(sheet, PSM_GETCURRENTPAGEHWND, 0, 0, &page);
+  return reinterpret_cast<HWND>(page);
 }
+
+// Whether a window and every window inside it have been drawn (none waits for a repaint).
+inline BOOL CALLBACK find_unpainted(HWND w, LPARAM found) {
+  if (!GetUpdateRect(w, nullptr, FALSE)) return TRUE;
+  *reinterpret_cast<bool*>(found) = true;
+  return FALSE;
+}
+inline bool fully_painted(HWND w) {
+  bool unpainted = false;
+  find_unpainted(w, reinterpret_cast<LPARAM>(&unpainted));
+  if (!unpainted) EnumChildWindows(w, find_unpainted, reinterpret_cast<LPARAM>(&unpainted));
+  return !unpainted;
+}
+
+// Presses a button of the sheet (PSBTN_OK, PSBTN_CANCEL) as a click does: through the sheet's
+// queue. A modal sheet's loop looks whether the sheet has ended only after it has taken a message
+// from that queue; a press sent straight to an idle sheet ends it without waking that loop, and
+// the sheet stays on the screen until something else happens to arrive.
+inline void press_sheet_button(HWND sheet, int button) { PostMessageA(sheet, PSM_PRESSBUTTON, button, 0); }
 
 // Moves a trackbar of a page and tells the page, as a drag to that position ends.
 inline void drag_trackbar(HWND page, int id, int position) {

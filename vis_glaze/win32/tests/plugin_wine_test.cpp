@@ -323,7 +323,7 @@ TEST(GlazeDll, MonoModuleLifeInThePlayer) {
   drag_trackbar(page, 121, 100);
   EXPECT_TRUE(eventually([&] { return height_of(a) == 100; })) << "height " << height_of(a);
   // Cancel restores "Current Settings".
-  SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  press_sheet_button(sheet, PSBTN_CANCEL);
   EXPECT_TRUE(eventually([&] { return height_of(a) == 64; })) << "height " << height_of(a);
   EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
 
@@ -428,7 +428,7 @@ TEST(GlazeDll, FloatingAndScreenDocking) {
       << rect_of(host.player()).top;
 
   // Cancel puts everything back: docked under the player again.
-  SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  press_sheet_button(sheet, PSBTN_CANCEL);
   EXPECT_TRUE(eventually([&] {
     const RECT r = rect_of(a), p = rect_of(host.player());
     return r.left == p.left && r.right == p.right && (r.top == p.bottom || r.bottom == p.top);
@@ -553,7 +553,20 @@ TEST(GlazeDll, ConfigurationWhileNoModuleRuns) {
   EXPECT_EQ(read_ini(ini, "Classic Analyzer", "Number of Profiles"), "2");
   EXPECT_EQ(read_file(host.file("vis_glaze.dat")).size(), 10241u);
   EXPECT_EQ(host.analyzer(), nullptr);
-  SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  press_sheet_button(sheet, PSBTN_CANCEL);
+  EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
+}
+
+// The modal sheet once it has drawn itself and waits for the user, with nothing else in its
+// queue: Cancel still ends it (a press that does not go through the queue would leave it open).
+TEST(GlazeDll, CancelEndsTheModalSheetOnceItIsIdle) {
+  Host host(0);
+  host.configure();
+  HWND sheet = wait_for_sheet();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(eventually([&] { return fully_painted(sheet); }));
+  ASSERT_TRUE(send_message(sheet, WM_NULL, 0, 0));  // its thread is back in the sheet's loop
+  press_sheet_button(sheet, PSBTN_CANCEL);
   EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
 }
 
@@ -637,7 +650,7 @@ TEST(GlazeDll, TabMovesTheFocusInTheSheetWhileAModuleRuns) {
     HWND now = focus();
     return now && now != first && IsChild(sheet, now);
   }));
-  SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  press_sheet_button(sheet, PSBTN_CANCEL);
   EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
   host.stop_module();
 }
@@ -665,7 +678,7 @@ TEST(GlazeDll, LevelAndColourPagesChangeWhatIsDrawnAndSaved) {
   HWND colour = show_page(sheet, 3);
   ASSERT_NE(colour, nullptr);
   click_button(colour, 141);  // "Total Random", on the bar ramp
-  SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+  press_sheet_button(sheet, PSBTN_OK);
   EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
 
   std::string dat;
@@ -701,7 +714,7 @@ TEST(GlazeDll, StereoAndProfilesPagesChangeWhatIsSaved) {
   HWND stereo = show_page(sheet, 4);
   ASSERT_NE(stereo, nullptr);
   click_button(stereo, 103);  // reverse the right channel
-  SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+  press_sheet_button(sheet, PSBTN_OK);
   EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
   EXPECT_TRUE(eventually([&] { return read_ini(ini, "Current Settings", "ReverseRight") == "1"; }));
 
@@ -724,7 +737,7 @@ TEST(GlazeDll, StereoAndProfilesPagesChangeWhatIsSaved) {
   ASSERT_GE(item, 0);
   SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(item), 0);
   SendMessageA(profiles, WM_COMMAND, MAKEWPARAM(101, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
-  SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+  press_sheet_button(sheet, PSBTN_OK);
   EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
   EXPECT_TRUE(eventually([&] { return differing() == 0; })) << differing() << " keys differ";
   EXPECT_TRUE(eventually([&] {

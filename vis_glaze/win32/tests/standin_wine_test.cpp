@@ -71,7 +71,7 @@ TEST(GlazeInStandin, DocksFollowsConfiguresAndCloses) {
   ASSERT_NE(page, nullptr);
   drag_trackbar(page, 121, 120);
   EXPECT_TRUE(eventually([&] { return height_of(a) == 120; }));
-  SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  press_sheet_button(sheet, PSBTN_CANCEL);
   EXPECT_TRUE(eventually([&] { return height_of(a) == 64; }));
   EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
   EXPECT_TRUE(eventually([&] { return read_ini(ini, "Current Settings", "Window Height") == "64"; }));

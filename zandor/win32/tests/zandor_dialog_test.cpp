@@ -22,7 +22,11 @@ TEST(ZandorDll, SaveWaitsUntilTheRecordingIsFinished) {
   for (int i = 0; i < 5; ++i) z.process_silence();
   post_click(dialog, IDC_REC);  // stopped, and no block follows
   EXPECT_TRUE(eventually([&] { return IsWindowEnabled(GetDlgItem(dialog, IDC_PLAY)) != FALSE; }, 60000));
-  Sleep(600);  // two ticks of the dialog's state timer
+  {
+    // Two more ticks of the dialog's state timer, which would have enabled Save by then.
+    QueueWatch ticks(config.id(), dialog, WM_TIMER);
+    ASSERT_TRUE(ticks.wait_for_more(2, 60000));
+  }
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_SAVE))) << "the recording is still open";
 
   post_click(dialog, IDC_SAVE);
