@@ -592,11 +592,8 @@ TEST(GlazeDll, ConfigurationKeepsTheTablesWhenTheDataFileFails) {
   dat[0] = 1;
   dat.replace(1 + kBarRamp + 4 * 4, 4, std::string(4, '\0'));
   ASSERT_TRUE(write_file(dat_path, dat));
-  // (A press that comes before the modal sheet's own loop runs may go unanswered: press until it ends.)
-  EXPECT_TRUE(eventually([&] {
-    if (IsWindow(sheet)) PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
-    return !IsWindow(sheet);
-  }));
+  press_sheet_button(sheet, PSBTN_OK);
+  EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
   EXPECT_TRUE(eventually([&] { return record_value(read_file(dat_path), 1, kBarRamp + 4 * 4) != 0; }));
   EXPECT_EQ(record_value(read_file(dat_path), 1, kBarRamp + 4 * 4), 0x123456u);
 }
@@ -618,7 +615,7 @@ TEST(GlazeDll, AnalyzerPageKeepsEveryStoredValue) {
   EXPECT_EQ(SendDlgItemMessageA(page, 101, TBM_GETPOS, 0, 0), 0);
   EXPECT_EQ(SendDlgItemMessageA(page, 101, TBM_GETRANGEMIN, 0, 0), 0);
   drag_trackbar(page, 115, 4);  // "Bar Width"
-  SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+  press_sheet_button(sheet, PSBTN_OK);
   EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
   EXPECT_TRUE(eventually([&] { return read_ini(ini, "Current Settings", "Bar Width") == "4"; }));
   EXPECT_EQ(read_ini(ini, "Current Settings", "Falloff"), "0");
