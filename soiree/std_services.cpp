@@ -23,8 +23,6 @@ std::tm local_tm(std::time_t t) {
   return tm;
 }
 
-bool has_nul(const std::string& s) { return s.find('\0') != std::string::npos; }
-
 }  // namespace
 
 int64_t SystemClock::now() { return static_cast<int64_t>(std::time(nullptr)); }
@@ -45,82 +43,95 @@ int64_t SystemClock::today_at(int hour, int minute, int second) {
 
 void SystemClock::sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+namespace {
+
+std::FILE* stream(void* file) { return static_cast<std::FILE*>(file); }
+
+// The size of an open regular file; nothing for anything else.
+std::optional<int64_t> open_file_size(std::FILE* f) {
+#ifdef _WIN32
+  struct _stat64 st;
+  if (_fstat64(_fileno(f), &st) == 0 && (st.st_mode & _S_IFREG)) return static_cast<int64_t>(st.st_size);
+#else
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) return static_cast<int64_t>(st.st_size);
+#endif
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<int64_t> StdFileSystem::file_size(const std::string& path) {
-  if (path.empty() || has_nul(path)) return std::nullopt;
+  if (!usable_name(path)) return std::nullopt;
   // One open and one status query of the open file: the size of what was opened.
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return std::nullopt;
-  std::optional<int64_t> size;
-#ifdef _WIN32
-  struct _stat64 st;
-  if (_fstat64(_fileno(f), &st) == 0 && (st.st_mode & _S_IFREG)) size = static_cast<int64_t>(st.st_size);
-#else
-  struct stat st;
-  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) size = static_cast<int64_t>(st.st_size);
-#endif
+  const std::optional<int64_t> size = open_file_size(f);
   std::fclose(f);
   return size;
 }
 
 bool StdFileSystem::exists(const std::string& path) {
   std::error_code ec;
-  return !path.empty() && !has_nul(path) && std::filesystem::is_regular_file(path, ec);
+  return usable_name(path) && std::filesystem::is_regular_file(path, ec);
 }
 
-ReadStatus StdFileSystem::read_all(const std::string& path, size_t max_bytes, std::string& bytes, std::string& reason) {
-  bytes.clear();
-  if (has_nul(path)) return ReadStatus::Missing;
+bool StdFileSystem::open_read(const std::string& path, File& file, int64_t& size, bool& missing, std::string& error) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
-    reason = std::strerror(errno);
-    return errno == ENOENT ? ReadStatus::Missing : ReadStatus::Unreadable;
+    missing = errno == ENOENT;
+    error = std::strerror(errno);
+    return false;
   }
-  char buf[65536];
-  size_t n;
-  ReadStatus st = ReadStatus::Ok;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    if (bytes.size() + n > max_bytes) {
-      st = ReadStatus::TooLarge;
-      break;
-    }
-    bytes.append(buf, n);
+  const std::optional<int64_t> known = open_file_size(f);
+  if (!known) {
+    std::fclose(f);
+    error = "not a regular file";
+    return false;
   }
-  if (st == ReadStatus::Ok && std::ferror(f)) {
-    reason = "read error";
-    st = ReadStatus::Unreadable;
-  }
-  std::fclose(f);
-  if (st != ReadStatus::Ok) bytes.clear();
-  return st;
+  file = f;
+  size = *known;
+  return true;
 }
 
-bool StdFileSystem::write_replace(const std::string& path, const std::string& bytes, std::string& reason) {
-  if (path.empty() || has_nul(path)) {
-    reason = "invalid file name";
+bool StdFileSystem::read(File file, char* into, size_t count, size_t& got, std::string& error) {
+  got = std::fread(into, 1, count, stream(file));
+  if (got == 0 && std::ferror(stream(file))) {
+    error = "read error";
     return false;
   }
-  const std::string tmp = path + ".tmp~";
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+  return true;
+}
+
+bool StdFileSystem::create(const std::string& path, File& file, std::string& error) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
-    reason = std::strerror(errno);
+    error = std::strerror(errno);
     return false;
   }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (!ok) reason = std::strerror(errno);
-  if (std::fclose(f) != 0 && ok) {
-    ok = false;
-    reason = std::strerror(errno);
-  }
+  file = f;
+  return true;
+}
+
+bool StdFileSystem::write(File file, const char* from, size_t count, std::string& error) {
+  if (std::fwrite(from, 1, count, stream(file)) == count) return true;
+  error = std::strerror(errno);
+  return false;
+}
+
+bool StdFileSystem::flush(File file, std::string& error) {
+  if (std::fflush(stream(file)) == 0) return true;
+  error = std::strerror(errno);
+  return false;
+}
+
+void StdFileSystem::close(File file) { std::fclose(stream(file)); }
+
+bool StdFileSystem::replace(const std::string& from, const std::string& to, std::string& error) {
   std::error_code ec;
-  if (ok) {
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-      ok = false;
-      reason = ec.message();
-    }
-  }
-  if (!ok) std::filesystem::remove(tmp, ec);
-  return ok;
+  std::filesystem::rename(from, to, ec);
+  if (ec) error = ec.message();
+  return !ec;
 }
 
 bool StdFileSystem::copy(const std::string& from, const std::string& to, bool fail_if_exists, std::string& error) {

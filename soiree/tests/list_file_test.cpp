@@ -206,7 +206,7 @@ TEST(StdFileSystem, FailedSaveLeavesTheOldListIntact) {
   ASSERT_EQ(files.read_all(path, 100, bytes, reason), ReadStatus::Ok);
   EXPECT_EQ(bytes, "new\r\n");
   // The temporary file cannot be made: the write fails and the list file keeps its content.
-  fs::create_directory(path + ".tmp~");
+  fs::create_directory(PlatformFileSystem::temporary_for(path));
   EXPECT_FALSE(files.write_replace(path, "lost?\r\n", reason));
   EXPECT_FALSE(reason.empty());
   ASSERT_EQ(files.read_all(path, 100, bytes, reason), ReadStatus::Ok);

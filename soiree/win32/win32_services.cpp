@@ -4,6 +4,7 @@
 #include <commdlg.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -71,111 +72,83 @@ std::string system_error_text(DWORD code) {
 
 namespace {
 
-bool path_ok(const std::string& path) { return !path.empty() && path.find('\0') == std::string::npos; }
-
-struct Handle {
-  HANDLE h;
-  explicit Handle(HANDLE handle) : h(handle) {}
-  ~Handle() {
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-};
+// The last error's text in `error`; false, for returning.
+bool last_error(std::string& error) {
+  error = system_error_text(GetLastError());
+  return false;
+}
 
 }  // namespace
 
 std::optional<int64_t> Win32FileSystem::file_size(const std::string& path) {
-  if (!path_ok(path)) return std::nullopt;
-  Handle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (f.h == INVALID_HANDLE_VALUE) return std::nullopt;
+  if (!usable_name(path)) return std::nullopt;
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return std::nullopt;
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(f.h, &size)) return std::nullopt;
+  const BOOL known = GetFileSizeEx(f, &size);
+  CloseHandle(f);
+  if (!known) return std::nullopt;
   return static_cast<int64_t>(size.QuadPart);
 }
 
 bool Win32FileSystem::exists(const std::string& path) {
-  if (!path_ok(path)) return false;
+  if (!usable_name(path)) return false;
   const DWORD a = GetFileAttributesA(path.c_str());
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-ReadStatus Win32FileSystem::read_all(const std::string& path, size_t max_bytes, std::string& bytes, std::string& reason) {
-  bytes.clear();
-  if (!path_ok(path)) return ReadStatus::Missing;
-  Handle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (f.h == INVALID_HANDLE_VALUE) {
+bool Win32FileSystem::open_read(const std::string& path, File& file, int64_t& size, bool& missing,
+                                std::string& error) {
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) {
     const DWORD e = GetLastError();
-    reason = system_error_text(e);
-    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? ReadStatus::Missing : ReadStatus::Unreadable;
-  }
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(f.h, &size)) {
-    reason = system_error_text(GetLastError());
-    return ReadStatus::Unreadable;
-  }
-  if (size.QuadPart < 0 || static_cast<uint64_t>(size.QuadPart) > max_bytes) return ReadStatus::TooLarge;
-  bytes.resize(static_cast<size_t>(size.QuadPart));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD got = 0;
-    if (!ReadFile(f.h, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &got, nullptr)) {
-      reason = system_error_text(GetLastError());
-      bytes.clear();
-      return ReadStatus::Unreadable;
-    }
-    if (got == 0) break;  // shrank meanwhile
-    done += got;
-  }
-  bytes.resize(done);
-  return ReadStatus::Ok;
-}
-
-bool Win32FileSystem::write_replace(const std::string& path, const std::string& bytes, std::string& reason) {
-  if (!path_ok(path)) {
-    reason = system_error_text(ERROR_INVALID_NAME);
+    missing = e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
+    error = system_error_text(e);
     return false;
   }
-  // The new content goes to a temporary file beside the list, which then replaces it: a failed
-  // write leaves the old list as it was.
-  const std::string tmp = path + ".new~";
-  {
-    Handle f(CreateFileA(tmp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (f.h == INVALID_HANDLE_VALUE) {
-      reason = system_error_text(GetLastError());
-      return false;
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 4096));
-      DWORD wrote = 0;
-      if (!WriteFile(f.h, bytes.data() + done, chunk, &wrote, nullptr) || wrote != chunk) {
-        reason = system_error_text(GetLastError());
-        CloseHandle(f.h);
-        f.h = INVALID_HANDLE_VALUE;
-        DeleteFileA(tmp.c_str());
-        return false;
-      }
-      done += wrote;
-    }
-    if (!FlushFileBuffers(f.h)) {
-      reason = system_error_text(GetLastError());
-      CloseHandle(f.h);
-      f.h = INVALID_HANDLE_VALUE;
-      DeleteFileA(tmp.c_str());
-      return false;
-    }
-  }
-  if (!MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    reason = system_error_text(GetLastError());
-    DeleteFileA(tmp.c_str());
+  LARGE_INTEGER known;
+  if (!GetFileSizeEx(f, &known)) {
+    last_error(error);
+    CloseHandle(f);
     return false;
   }
+  file = f;
+  size = static_cast<int64_t>(known.QuadPart);
   return true;
 }
+
+bool Win32FileSystem::read(File file, char* into, size_t count, size_t& got, std::string& error) {
+  DWORD n = 0;
+  if (!ReadFile(file, into, static_cast<DWORD>(std::min<size_t>(count, MAXDWORD)), &n, nullptr)) return last_error(error);
+  got = n;
+  return true;
+}
+
+bool Win32FileSystem::create(const std::string& path, File& file, std::string& error) {
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return last_error(error);
+  file = f;
+  return true;
+}
+
+bool Win32FileSystem::write(File file, const char* from, size_t count, std::string& error) {
+  DWORD wrote = 0;
+  if (!WriteFile(file, from, static_cast<DWORD>(count), &wrote, nullptr) || wrote != count) return last_error(error);
+  return true;
+}
+
+bool Win32FileSystem::flush(File file, std::string& error) { return FlushFileBuffers(file) || last_error(error); }
+
+void Win32FileSystem::close(File file) { CloseHandle(file); }
+
+bool Win32FileSystem::replace(const std::string& from, const std::string& to, std::string& error) {
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) || last_error(error);
+}
+
+std::string Win32FileSystem::invalid_name_text() { return system_error_text(ERROR_INVALID_NAME); }
 
 bool Win32FileSystem::copy(const std::string& from, const std::string& to, bool fail_if_exists, std::string& error) {
   if (CopyFileA(from.c_str(), to.c_str(), fail_if_exists ? TRUE : FALSE)) return true;
@@ -183,7 +156,7 @@ bool Win32FileSystem::copy(const std::string& from, const std::string& to, bool 
   return false;
 }
 
-bool Win32FileSystem::remove(const std::string& path) { return path_ok(path) && DeleteFileA(path.c_str()); }
+bool Win32FileSystem::remove(const std::string& path) { return usable_name(path) && DeleteFileA(path.c_str()); }
 
 intptr_t Win32Transport::send(WindowHandle w, unsigned message, uintptr_t wparam, intptr_t lparam) {
   if (!w) return 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "soiree/party_engine.h"
+#include "soiree/platform_file_system.h"
 #include "soiree/player_link.h"
 #include "soiree/services.h"
 
@@ -47,14 +48,23 @@ void add_tool_tip(HWND tips, HWND owner, int id, const char* text);
 // The system's text for an error code, without its line end.
 std::string system_error_text(DWORD code);
 
-class Win32FileSystem : public FileSystem {
+// The file rules on the system's file calls, with its sharing modes and error texts.
+class Win32FileSystem : public PlatformFileSystem {
  public:
   std::optional<int64_t> file_size(const std::string& path) override;
   bool exists(const std::string& path) override;
-  ReadStatus read_all(const std::string& path, size_t max_bytes, std::string& bytes, std::string& reason) override;
-  bool write_replace(const std::string& path, const std::string& bytes, std::string& reason) override;
   bool copy(const std::string& from, const std::string& to, bool fail_if_exists, std::string& error) override;
   bool remove(const std::string& path) override;
+
+ protected:
+  bool open_read(const std::string& path, File& file, int64_t& size, bool& missing, std::string& error) override;
+  bool read(File file, char* into, size_t count, size_t& got, std::string& error) override;
+  bool create(const std::string& path, File& file, std::string& error) override;
+  bool write(File file, const char* from, size_t count, std::string& error) override;
+  bool flush(File file, std::string& error) override;
+  void close(File file) override;
+  bool replace(const std::string& from, const std::string& to, std::string& error) override;
+  std::string invalid_name_text() override;
 };
 
 // How long a message to the player may take before the player counts as hung: longer than its
