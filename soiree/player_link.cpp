@@ -1,19 +1,9 @@
 #include "soiree/player_link.h"
 
+#include "common/trim_blanks.h"
 #include "player_api/player_messages.h"
 
 const char* const kNoPlayerText = "No WinAmp found. Working offline. Start WinAmp to be able to play music!";
-
-namespace {
-
-std::string trim_blanks(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  return s.substr(b, e - b);
-}
-
-}  // namespace
 
 intptr_t CPlayerLink::ask(WindowHandle w, unsigned message, uintptr_t wparam, intptr_t lparam) {
   if (!w || w == hung_.load()) return 0;
@@ -41,7 +31,7 @@ WindowHandle CPlayerLink::Connect() {
   }
   std::vector<WindowHandle> list;
   for (WindowHandle w : t_.top_level_windows())
-    if (trim_blanks(t_.class_name(w)).find(kPlayerWindowClass) != std::string::npos) list.push_back(w);
+    if (trim_blanks(t_.class_name(w)).find(kPlayerWindowClass) != std::string_view::npos) list.push_back(w);
   {
     std::lock_guard<std::mutex> lock(candidates_lock_);
     candidates_ = list;

@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "common/trim_blanks.h"
+
 namespace {
 
 std::string format(const char* fmt, const std::string& a, int x, int y) {
@@ -11,13 +13,6 @@ std::string format(const char* fmt, const std::string& a, int x, int y) {
   std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
   std::snprintf(out.data(), out.size() + 1, fmt, a.c_str(), x, y);
   return out;
-}
-
-std::string trim_blanks(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  return s.substr(b, e - b);
 }
 
 // Decimal value of a two-character field the way atoi reads it: leading digits only.
@@ -84,7 +79,7 @@ std::vector<std::string> split_list_lines(const std::string& bytes) {
 }
 
 bool parse_schedule_time(const std::string& line, int& hour, int& minute, int& second) {
-  const std::string t = trim_blanks(line);
+  const std::string t(trim_blanks(line));
   if (t.empty()) return false;
   hour = pair_value(t, 0);
   minute = pair_value(t, 2);

@@ -5,6 +5,7 @@
 
 #include "common/ascii_case.h"
 #include "common/stream_size.h"
+#include "common/trim_blanks.h"
 
 TEST(AsciiCase, FoldsOnlyAsciiLetters) {
   struct {
@@ -32,4 +33,15 @@ TEST(StreamSize, TellsTheLengthAndKeepsThePosition) {
   EXPECT_EQ(stream_size(f), 1000);
   EXPECT_EQ(std::ftell(f), 123);
   std::fclose(f);
+}
+
+TEST(TrimBlanks, DropsSpacesAndTabsAtBothEndsOnly) {
+  struct {
+    const char* text;
+    const char* trimmed;
+  } cases[] = {
+      {" \t Winamp v1.x\t ", "Winamp v1.x"}, {"a  b", "a  b"}, {" \t ", ""}, {"", ""},
+      {"\r\n x \n", "\r\n x \n"},  // line ends are no blanks
+  };
+  for (const auto& c : cases) EXPECT_EQ(trim_blanks(c.text), c.trimmed) << '"' << c.text << '"';
 }
