@@ -3,7 +3,7 @@
 // parameter, learns its window (hwnd_) at WM_INITDIALOG and handles every message from then on
 // (handle). Messages before WM_INITDIALOG, and an exception out of handle, answer FALSE. The
 // class names the procedure its friend:
-//   friend INT_PTR CALLBACK dialog_object_proc<CMainDlg>(HWND, UINT, WPARAM, LPARAM);
+//   friend INT_PTR CALLBACK dialog_object_proc<CMyDialog>(HWND, UINT, WPARAM, LPARAM);
 #include <windows.h>
 
 #include "win32common/dialog_data.h"

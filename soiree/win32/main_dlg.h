@@ -11,7 +11,7 @@
 #include "soiree/player_link.h"
 #include "soiree/scheduler.h"
 #include "soiree/std_services.h"
-#include "soiree/win32/dialog_object.h"
+#include "win32common/dialog_object.h"
 #include "soiree/win32/song_list_box.h"
 #include "soiree/win32/win32_services.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "soiree/scheduler.h"
-#include "soiree/win32/dialog_object.h"
+#include "win32common/dialog_object.h"
 #include "soiree/win32/song_list_box.h"
 
 class CMainDlg;
