@@ -6,6 +6,7 @@
 #include "common/lookup_table.h"
 #include "soiree/win32/resource.h"
 #include "soiree/win32/scheduler_dlg.h"
+#include "soiree/win32/settings.h"
 #include "win32common/about_dialog.h"
 
 namespace {
@@ -14,29 +15,8 @@ constexpr int kRowBase[3] = {IDC_ROW_MAIN, IDC_ROW_SUPPORT, IDC_ROW_PLAYED};
 constexpr UINT_PTR kAlarmTimer = 1;
 constexpr UINT_PTR kBlinkTimer0 = 100;
 const char* const kLastFiles[3] = {"last m&ain", "last suppo&rt", "last play&ed"};
-const char* const kPosValues[3] = {"MainPos", "SupportPos", "PlayedPos"};
-constexpr const char* kRegistryKey = "Software\\Wrenfold\\Soiree\\Data";
 
 }  // namespace
-
-int read_profile_int(const char* name, int default_value) {
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kRegistryKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return default_value;
-  DWORD type = 0, value = 0, size = sizeof value;
-  const LONG r = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-  RegCloseKey(key);
-  if (r != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value) return default_value;
-  return static_cast<int>(value);
-}
-
-void write_profile_int(const char* name, int value) {
-  HKEY key;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, kRegistryKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
-    return;
-  const DWORD v = static_cast<DWORD>(value);
-  RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
-  RegCloseKey(key);
-}
 
 CMainDlg::CMainDlg(std::string start_dir)
     : start_dir_(std::move(start_dir)),
@@ -193,7 +173,7 @@ void CMainDlg::init() {
       const std::string path = start_dir_ + kLastFiles[row];
       if (!files_.exists(path)) continue;
       list(row).LoadList(path, nullptr);
-      const int pos = read_profile_int(kPosValues[row], -1);
+      const int pos = saved_selection(row);
       if (pos != -1) list(row).select(pos);
     }
   }
@@ -497,7 +477,8 @@ void CMainDlg::open_scheduler() {
     SetFocus(scheduler_->hwnd());
     return;
   }
-  scheduler_ = std::make_unique<CSchedulerDlg>(*this);
+  scheduler_ = std::make_unique<CSchedulerDlg>(
+      SchedulerContext{files_, clock_, party_, link_, *this, played(), [this] { scheduler_closed(); }});
   if (!scheduler_->create()) scheduler_.reset();
 }
 
@@ -521,7 +502,7 @@ void CMainDlg::exit() {
   KillTimer(hwnd_, kAlarmTimer);
   for (int row = 0; row < 3; ++row) {
     list(row).SaveList(start_dir_ + kLastFiles[row]);
-    write_profile_int(kPosValues[row], list(row).selection());
+    save_selection(row, list(row).selection());
   }
   DestroyWindow(hwnd_);
 }

@@ -39,13 +39,6 @@ class CMainDlg : public WindowSide {
   void start_thread(std::function<void()> work) override { start_worker(std::move(work)); }
   void wait_serving(int ms) override { wait_serving_ms(ms); }
 
-  CPlayerLink& link() { return link_; }
-  PartyEngine& party() { return party_; }
-  SongList& played() { return lists_[2]->model(); }
-  Win32FileSystem& files() { return files_; }
-  SystemClock& clock() { return clock_; }
-  void scheduler_closed();
-
  private:
   friend INT_PTR CALLBACK dialog_object_proc<CMainDlg>(HWND, UINT, WPARAM, LPARAM);
   INT_PTR handle(UINT msg, WPARAM wparam, LPARAM lparam);
@@ -54,6 +47,8 @@ class CMainDlg : public WindowSide {
   void row_command(int row, int what, int code);
   void select_list(int row, bool focus);
   SongList& list(int row) { return lists_[row]->model(); }
+  SongList& played() { return lists_[2]->model(); }
+  void scheduler_closed();
   ListId selected_id() const { return static_cast<ListId>(selected_ + 1); }
   void play_selected(bool move);
   void play_in(int row, bool move);
@@ -91,7 +86,3 @@ class CMainDlg : public WindowSide {
   std::string next_hint_storage_[2];
   bool exiting_ = false;
 };
-
-// Settings under HKEY_CURRENT_USER\Software\Wrenfold\Soiree\Data.
-int read_profile_int(const char* name, int default_value);
-void write_profile_int(const char* name, int value);

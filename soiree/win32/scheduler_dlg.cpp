@@ -4,16 +4,16 @@
 #include <shellapi.h>
 
 #include <cstdlib>
+#include <utility>
 
-#include "soiree/win32/main_dlg.h"
 #include "soiree/win32/resource.h"
 #include "win32common/dialog_data.h"
 #include "win32common/entry_guard.h"
 
-CSchedulerDlg::CSchedulerDlg(CMainDlg& main)
-    : main_(main),
-      list_(ListKind::Schedule, main.files(), main.clock()),
-      engine_(list_.model(), main.party(), main.link(), main, *this, main.clock()) {}
+CSchedulerDlg::CSchedulerDlg(SchedulerContext context)
+    : ctx_(std::move(context)),
+      list_(ListKind::Schedule, ctx_.files, ctx_.clock),
+      engine_(list_.model(), ctx_.party, ctx_.link, ctx_.window, *this, ctx_.clock) {}
 
 CSchedulerDlg::~CSchedulerDlg() {
   if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
@@ -81,7 +81,7 @@ INT_PTR CSchedulerDlg::handle(UINT msg, WPARAM wparam, LPARAM lparam) {
       command(LOWORD(wparam), HIWORD(wparam));
       return TRUE;
     case WM_DROPFILES:
-      list_.drop(reinterpret_cast<HDROP>(wparam), &main_.played());
+      list_.drop(reinterpret_cast<HDROP>(wparam), &ctx_.played);
       return TRUE;
     case WM_CONTEXTMENU:
       if (reinterpret_cast<HWND>(wparam) == list_.hwnd()) {
@@ -91,7 +91,7 @@ INT_PTR CSchedulerDlg::handle(UINT msg, WPARAM wparam, LPARAM lparam) {
       }
       return FALSE;
     case WM_CLOSE:
-      if (close(true)) main_.scheduler_closed();
+      if (close(true)) ctx_.closed();
       return TRUE;
   }
   return FALSE;
@@ -134,10 +134,10 @@ void CSchedulerDlg::command(int id, int code) {
       if (l.selection() >= 0) l.set_start_time(l.selection(), -1);
       break;
     case IDC_SCH_PLAY:
-      if (l.selection() >= 0) main_.link().PlayFile(l.path_at(l.selection()));
+      if (l.selection() >= 0) ctx_.link.PlayFile(l.path_at(l.selection()));
       break;
     case IDC_SCH_STOP:
-      main_.link().Stop();
+      ctx_.link.Stop();
       break;
     case IDC_SCH_START:
       engine_.start_waiting();
@@ -156,7 +156,7 @@ void CSchedulerDlg::command(int id, int code) {
       list_.save_dialog();
       break;
     case IDCANCEL:
-      if (close(true)) main_.scheduler_closed();
+      if (close(true)) ctx_.closed();
       break;
   }
 }
@@ -231,13 +231,13 @@ void CSchedulerDlg::edit_time() {
   TimeData d;
   d.name = l.entry(i).name;
   if (l.entry(i).start_time >= 0) {
-    const LocalTime t = main_.clock().local(l.entry(i).start_time);
+    const LocalTime t = ctx_.clock.local(l.entry(i).start_time);
     d.h = t.hour;
     d.m = t.minute;
     d.s = t.second;
   }
   if (run_modal_dialog(app_instance(), MAKEINTRESOURCEA(IDD_SCHEDULE_TIME), hwnd_, schedule_time_proc, &d) != IDOK) return;
-  l.set_start_time(i, static_cast<int32_t>(main_.clock().today_at(d.h, d.m, d.s)));
+  l.set_start_time(i, static_cast<int32_t>(ctx_.clock.today_at(d.h, d.m, d.s)));
   l.select(i);
 }
 

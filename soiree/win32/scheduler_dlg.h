@@ -3,17 +3,31 @@
 // CAlarmDlg.
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 
+#include "soiree/party_engine.h"
+#include "soiree/player_link.h"
 #include "soiree/scheduler.h"
+#include "soiree/services.h"
 #include "win32common/dialog_object.h"
 #include "soiree/win32/song_list_box.h"
 
-class CMainDlg;
+// What the scheduler works with: the main window's player, party, played list and services.
+struct SchedulerContext {
+  FileSystem& files;
+  Clock& clock;
+  PartyEngine& party;
+  CPlayerLink& link;
+  WindowSide& window;
+  SongList& played;
+  // The scheduler window has closed itself (the owner drops the object later).
+  std::function<void()> closed;
+};
 
 class CSchedulerDlg : public ScheduleSide {
  public:
-  explicit CSchedulerDlg(CMainDlg& main);
+  explicit CSchedulerDlg(SchedulerContext context);
   ~CSchedulerDlg() override;
   bool create();
   HWND hwnd() const { return hwnd_; }
@@ -32,7 +46,7 @@ class CSchedulerDlg : public ScheduleSide {
   void edit_time();
   void add_tip(int id, const char* text);
 
-  CMainDlg& main_;
+  SchedulerContext ctx_;
   HWND hwnd_ = nullptr;
   HWND tips_ = nullptr;
   CSongListBox list_;
