@@ -8,6 +8,7 @@
 #include "soiree/win32/scheduler_dlg.h"
 #include "soiree/win32/settings.h"
 #include "win32common/about_dialog.h"
+#include "win32common/window_call.h"
 
 namespace {
 
@@ -508,6 +509,7 @@ void CMainDlg::exit() {
 }
 
 INT_PTR CMainDlg::handle(UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (serve_window_call(msg, wparam, lparam)) return TRUE;  // a worker's call
   if (msg == drag_list_message() && msg != 0) {
     const auto* info = reinterpret_cast<const DRAGLISTINFO*>(lparam);
     for (auto& l : lists_) {
@@ -522,9 +524,6 @@ INT_PTR CMainDlg::handle(UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_INITDIALOG:
       init();
       return FALSE;
-    case WM_APP_RUN:
-      (*reinterpret_cast<const std::function<void()>*>(lparam))();
-      return TRUE;
     case WM_APP + 2:
       if (scheduler_ && !IsWindow(scheduler_->hwnd())) scheduler_.reset();
       return TRUE;

@@ -11,6 +11,7 @@
 #include "soiree/win32/resource.h"
 #include "win32common/dialog_data.h"
 #include "win32common/entry_guard.h"
+#include "win32common/window_call.h"
 
 namespace {
 
@@ -261,7 +262,7 @@ void run_on_window(const std::function<void()>& work) {
     return;
   }
   // Without the main window (the program is ending) a worker's call is dropped.
-  if (g_main) SendMessageA(g_main, WM_APP_RUN, 0, reinterpret_cast<LPARAM>(&work));
+  run_on_window_thread(g_main, work);
 }
 
 void wait_serving_ms(int ms) {

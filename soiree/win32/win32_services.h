@@ -15,8 +15,6 @@
 #include "soiree/services.h"
 
 constexpr const char* kCaption = "Soiree";
-// Runs the std::function<void()> in lParam on the window's thread.
-constexpr UINT WM_APP_RUN = WM_APP + 1;
 
 // The thread that owns the program's windows.
 DWORD window_thread_id();

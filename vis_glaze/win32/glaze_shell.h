@@ -21,7 +21,6 @@ constexpr const char* kMonoTitle = "Vizozir Idovuvuz Arazezoz";
 constexpr const char* kStereoTitle = "Zazorar Oduder Edazirud Oruvadov";
 
 // Private messages of the analyzer window.
-constexpr UINT kMsgRun = WM_APP + 1;          // lParam: std::function<void()>* run on the window's thread
 constexpr UINT kMsgTopOffset = WM_APP + 2;    // wParam: the picture's top offset after a flip
 constexpr UINT kMsgPlayerSized = WM_APP + 3;  // the player window changed size
 constexpr UINT kMsgCloseSheet = WM_APP + 20;  // to a page: destroy the (modeless) sheet on its thread

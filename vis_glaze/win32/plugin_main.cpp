@@ -16,6 +16,7 @@
 #include "win32common/module_path.h"
 #include "win32common/plugin_files.h"
 #include "win32common/vis_entries.h"
+#include "win32common/window_call.h"
 
 namespace {
 
@@ -197,6 +198,7 @@ GLAZE_REALIGN LRESULT CALLBACK player_hook(int code, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (serve_window_call(msg, wp, lp)) return 0;
   switch (msg) {
     case WM_CREATE: drag_release(g_state.drag); return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
@@ -232,9 +234,6 @@ LRESULT handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         default: break;
       }
       break;
-    case kMsgRun:
-      if (lp) (*reinterpret_cast<const std::function<void()>*>(lp))();
-      return 0;
     case kMsgTopOffset:
       g_state.analyzer.set_top_offset(static_cast<int>(wp));
       return 0;
@@ -419,8 +418,8 @@ WinampVisModule* stereo_module() { return &g_stereo; }
 
 void on_analyzer_thread(const std::function<void()>& work) {
   HWND w = g_state.window;
-  if (w && IsWindow(w) && GetWindowThreadProcessId(w, nullptr) != GetCurrentThreadId()) {
-    SendMessageA(w, kMsgRun, 0, reinterpret_cast<LPARAM>(&work));
+  if (w && IsWindow(w)) {
+    run_on_window_thread(w, work);
   } else {
     work();
   }

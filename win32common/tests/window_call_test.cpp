@@ -1,0 +1,99 @@
+// run_on_window_thread between two threads of this process: the work runs on the window's
+// thread, and a window thread that does not take it in time leaves it unrun for good.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+
+#include "win32common/window_call.h"
+
+namespace {
+
+constexpr UINT kHold = WM_APP + 5;  // posted: the window's thread waits for `release`, serving nothing
+
+HANDLE g_release = nullptr;
+
+LRESULT CALLBACK proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (serve_window_call(msg, wp, lp)) return 0;
+  if (msg == kHold) {
+    WaitForSingleObject(g_release, INFINITE);
+    return 0;
+  }
+  return DefWindowProcA(w, msg, wp, lp);
+}
+
+// A window on a thread of its own, serving its messages until the window goes.
+class WindowThread {
+ public:
+  WindowThread() {
+    ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    thread_ = CreateThread(nullptr, 0, run, this, 0, &id_);
+    WaitForSingleObject(ready_, 30000);
+  }
+  ~WindowThread() {
+    if (window_) PostMessageA(window_, WM_CLOSE, 0, 0);
+    WaitForSingleObject(thread_, 30000);
+    CloseHandle(thread_);
+    CloseHandle(ready_);
+  }
+  HWND window() const { return window_; }
+  DWORD id() const { return id_; }
+
+ private:
+  static DWORD WINAPI run(LPVOID p) {
+    auto* self = static_cast<WindowThread*>(p);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "WindowCallTest";
+    RegisterClassA(&wc);
+    self->window_ = CreateWindowA("WindowCallTest", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    SetEvent(self->ready_);
+    MSG m;
+    while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+      if (m.message == WM_CLOSE && m.hwnd == self->window_) {
+        DestroyWindow(self->window_);
+        break;
+      }
+      DispatchMessageA(&m);
+    }
+    return 0;
+  }
+  HANDLE ready_ = nullptr;
+  HANDLE thread_ = nullptr;
+  DWORD id_ = 0;
+  HWND window_ = nullptr;
+};
+
+TEST(WindowCall, RunsTheWorkOnTheWindowsThreadAndReturnsAfterIt) {
+  WindowThread t;
+  ASSERT_TRUE(t.window());
+  DWORD ran_on = 0;
+  EXPECT_TRUE(run_on_window_thread(t.window(), [&] { ran_on = GetCurrentThreadId(); }));
+  EXPECT_EQ(ran_on, t.id());
+  // On the window's own thread (here: a window of this thread) the work runs at once.
+  HWND own = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(run_on_window_thread(own, [&] { ran_on = GetCurrentThreadId(); }, 0));
+  EXPECT_EQ(ran_on, GetCurrentThreadId());
+  DestroyWindow(own);
+  EXPECT_FALSE(run_on_window_thread(own, [&] { ran_on = 0; }));
+  EXPECT_EQ(ran_on, GetCurrentThreadId());
+}
+
+TEST(WindowCall, WorkNotTakenInTimeNeverRuns) {
+  g_release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  WindowThread t;
+  ASSERT_TRUE(t.window());
+  ASSERT_TRUE(PostMessageA(t.window(), kHold, 0, 0));
+  std::atomic<int> late{0};
+  EXPECT_FALSE(run_on_window_thread(t.window(), [&] { ++late; }, 200));
+  SetEvent(g_release);
+  // A later call is served after the abandoned one has come through.
+  int next = 0;
+  EXPECT_TRUE(run_on_window_thread(t.window(), [&] { ++next; }));
+  EXPECT_EQ(next, 1);
+  EXPECT_EQ(late.load(), 0);
+  CloseHandle(g_release);
+}
+
+}  // namespace
