@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "flashtool/lzss.h"
-#include "hex_fixture.h"
+#include "tests/hex_fixture.h"
 
 namespace {
 

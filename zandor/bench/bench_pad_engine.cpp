@@ -2,7 +2,7 @@
 // blocks of 44.1 kHz stereo), reported as a real-time factor.
 #include <benchmark/benchmark.h>
 
-#include "pad_rig.h"
+#include "tests/pad_rig.h"
 
 namespace {
 
