@@ -1,16 +1,33 @@
 #include "soiree/win32/song_list_box.h"
 
+#include <commdlg.h>
 #include <shellapi.h>
 
 #include <memory>
+#include <optional>
 
 #include "soiree/migration.h"
 #include "soiree/win32/resource.h"
+#include "win32common/file_dialog.h"
 
 namespace {
 
 constexpr const char* kSongsFilter = "Soiree (*.pli, *.m3u)|*.pli;*.m3u|WinAmp list (*.m3u)|*.m3u|All files (*.*)|*.*||";
 constexpr const char* kScheduleFilter = "Soiree Scheduler (*.psc)|*.psc|All files (*.*)|*.*||";
+
+// A Save dialog starting at `proposed`; what the user chose, or nothing on Cancel.
+std::optional<std::string> ask_save_file(HWND owner, const char* filters, const std::string& proposed,
+                                         const char* default_extension) {
+  std::string path = proposed;
+  if (!ask_file_name({.owner = owner,
+                      .kind = FileDialogKind::Save,
+                      .filters = filters,
+                      .default_extension = default_extension,
+                      .flags = OFN_OVERWRITEPROMPT},
+                     path))
+    return std::nullopt;
+  return path;
+}
 
 class WaitCursor {
  public:
@@ -85,10 +102,11 @@ void CSongListBox::note_user_selection() {
 }
 
 bool CSongListBox::load_dialog(const SongList* played) {
-  const auto path = ask_open_file(GetAncestor(list_, GA_ROOT), filter());
-  if (!path) return false;
+  std::string path;
+  if (!ask_file_name({.owner = GetAncestor(list_, GA_ROOT), .filters = filter(), .flags = OFN_PATHMUSTEXIST}, path))
+    return false;
   WaitCursor wait;
-  return model_.LoadList(*path, played);
+  return model_.LoadList(path, played);
 }
 
 bool CSongListBox::save_dialog() {
@@ -98,10 +116,11 @@ bool CSongListBox::save_dialog() {
 }
 
 bool CSongListBox::import_files(const SongList* played) {
-  const std::vector<std::string> paths =
-      ask_open_files(GetAncestor(list_, GA_ROOT), ".mp3 files (*.mp3)|*.mp3|All files (*.*)|*.*||");
-  if (paths.empty()) return false;
-  model_.add_files(paths, played);
+  const ChosenFiles chosen = ask_file_names({.owner = GetAncestor(list_, GA_ROOT),
+                                             .filters = ".mp3 files (*.mp3)|*.mp3|All files (*.*)|*.*||",
+                                             .flags = OFN_FILEMUSTEXIST});
+  if (chosen.paths.empty()) return false;
+  model_.add_files(chosen.paths, played);
   return true;
 }
 

@@ -1,7 +1,6 @@
 #include "soiree/win32/win32_services.h"
 
 #include <commctrl.h>
-#include <commdlg.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -17,13 +16,6 @@ namespace {
 
 DWORD g_window_thread = 0;
 HWND g_main = nullptr;
-
-std::string filter_bytes(const char* filter) {
-  std::string f = filter;
-  for (char& c : f)
-    if (c == '|') c = '\0';
-  return f;
-}
 
 }  // namespace
 
@@ -386,22 +378,6 @@ void CProgressDlg::set_second_status(const std::string& text) {
   if (window_) SetDlgItemTextA(window_, IDC_PR_STATUS2, text.c_str());
 }
 
-namespace {
-// The record every file dialog here fills the same way; the name(s) come back in `names`.
-OPENFILENAMEA file_dialog(HWND owner, const std::string& filter, std::vector<char>& names, const char* def_ext,
-                          DWORD flags) {
-  OPENFILENAMEA ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = filter.c_str();
-  ofn.lpstrFile = names.data();
-  ofn.nMaxFile = static_cast<DWORD>(names.size());
-  ofn.lpstrDefExt = def_ext;
-  ofn.Flags = OFN_HIDEREADONLY | OFN_EXPLORER | flags;
-  return ofn;
-}
-}  // namespace
-
 HWND create_tool_tips(HWND owner) {
   // No prefix: a '&' in a tip ("drag&drop", a song's name) shows as written.
   return CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
@@ -417,48 +393,6 @@ void add_tool_tip(HWND tips, HWND owner, int id, const char* text) {
   ti.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(owner, id));
   ti.lpszText = const_cast<char*>(text);
   SendMessageA(tips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
-}
-
-std::optional<std::string> ask_open_file(HWND owner, const char* filter, const char* def_ext) {
-  const std::string f = filter_bytes(filter);
-  std::vector<char> name(MAX_PATH * 4, '\0');
-  OPENFILENAMEA ofn = file_dialog(owner, f, name, def_ext, OFN_PATHMUSTEXIST);
-  if (!GetOpenFileNameA(&ofn)) return std::nullopt;
-  return std::string(name.data());
-}
-
-std::vector<std::string> ask_open_files(HWND owner, const char* filter) {
-  const std::string f = filter_bytes(filter);
-  std::vector<char> names(63000, '\0');
-  OPENFILENAMEA ofn = file_dialog(owner, f, names, nullptr, OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST);
-  std::vector<std::string> out;
-  if (!GetOpenFileNameA(&ofn)) return out;
-  // One name: the full path. Several: the folder, then each name, then an empty string.
-  const char* p = names.data();
-  const std::string first = p;
-  p += first.size() + 1;
-  if (!*p) {
-    out.push_back(first);
-    return out;
-  }
-  std::string folder = first;
-  if (!folder.empty() && folder.back() != '\\') folder += '\\';
-  while (*p && p < names.data() + names.size()) {
-    const std::string n = p;
-    out.push_back(folder + n);
-    p += n.size() + 1;
-  }
-  return out;
-}
-
-std::optional<std::string> ask_save_file(HWND owner, const char* filter, const std::string& proposed,
-                                         const char* def_ext) {
-  const std::string f = filter_bytes(filter);
-  std::vector<char> name(MAX_PATH * 4, '\0');
-  proposed.copy(name.data(), std::min(proposed.size(), name.size() - 1));
-  OPENFILENAMEA ofn = file_dialog(owner, f, name, def_ext, OFN_OVERWRITEPROMPT);
-  if (!GetSaveFileNameA(&ofn)) return std::nullopt;
-  return std::string(name.data());
 }
 
 std::optional<std::string> ask_folder(HWND owner, const char* title) {

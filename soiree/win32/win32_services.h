@@ -117,11 +117,7 @@ class CProgressDlg : public Progress {
   volatile LONG cancel_ = 0;
 };
 
-// Common dialogs. Filters are written "text|pattern|...||".
-std::optional<std::string> ask_open_file(HWND owner, const char* filter, const char* def_ext = nullptr);
-std::vector<std::string> ask_open_files(HWND owner, const char* filter);
-std::optional<std::string> ask_save_file(HWND owner, const char* filter, const std::string& proposed,
-                                         const char* def_ext);
+// The folder dialog (the file dialogs are win32common/file_dialog.h).
 std::optional<std::string> ask_folder(HWND owner, const char* title);
 
 HINSTANCE app_instance();

@@ -10,6 +10,7 @@
 #include "player_api/player_messages.h"
 #include "soiree/win32/resource.h"
 #include "soiree/win32/tests/soiree_driver.h"
+#include "soiree/win32/tests/soiree_session.h"
 #include "tests/wine_support/wine_support.h"
 
 using namespace wine_test;
@@ -133,46 +134,12 @@ HWND top_level_of(DWORD pid, const std::string& title, const std::string& cls = 
   return t.found;
 }
 
-// soiree.exe in `dir` with a player running: answers the last-lists question and returns the main
-// window (null with a failure noted).
-HWND start_soiree(BackgroundProcess& p, const ScratchDir& dir) {
-  char old[MAX_PATH] = {};
-  GetCurrentDirectoryA(MAX_PATH, old);
-  SetCurrentDirectoryA(dir.path().c_str());
-  const bool started = p.start(quote(out_path("Soiree\\soiree.exe")), dir.file("soiree_out.txt"));
-  SetCurrentDirectoryA(old);
-  if (!started) {
-    ADD_FAILURE() << "soiree.exe did not start";
-    return nullptr;
-  }
-  HWND box = wait_box(p.id(), "Do you want to load last used lists?");
-  if (!box) {
-    ADD_FAILURE() << "no last-lists question";
-    return nullptr;
-  }
-  answer(box, IDNO);
-  HWND main = nullptr;
-  if (!eventually([&] { return (main = main_window_of(p.id())) != nullptr && IsWindowEnabled(main); }))
-    ADD_FAILURE() << "no main window";
-  return main;
-}
-
-void exit_soiree(BackgroundProcess& p, HWND main) {
-  post_click(main, IDCANCEL);
-  HWND box = wait_box(p.id(), "Are you sure you want to exit? Unsaved lists will be lost.");
-  ASSERT_NE(box, nullptr);
-  answer(box, IDYES);
-  DWORD code = 99;
-  ASSERT_TRUE(p.wait(kPatienceMs, &code));
-  EXPECT_EQ(code, 0u);
-}
-
 // A '&' in a tip ("drag&drop", a song name) is shown as it is written.
 TEST(SoireeShell, ToolTipsShowAmpersands) {
   HangingPlayer player;
   ScratchDir dir;
   BackgroundProcess soiree;
-  HWND main = start_soiree(soiree, dir);
+  HWND main = start_with_player(soiree, dir, IDNO);
   ASSERT_NE(main, nullptr);
   HWND tips = top_level_of(soiree.id(), "", TOOLTIPS_CLASSA);
   ASSERT_NE(tips, nullptr);
@@ -186,7 +153,7 @@ TEST(SoireeShell, HungPlayerDoesNotFreezeTheWindow) {
   HangingPlayer player;
   ScratchDir dir;
   BackgroundProcess soiree;
-  HWND main = start_soiree(soiree, dir);
+  HWND main = start_with_player(soiree, dir, IDNO);
   ASSERT_NE(main, nullptr);
   ASSERT_TRUE(player.hang());
   post_click(main, IDC_STOP);

@@ -11,6 +11,7 @@
 #include "player_api/player_messages.h"
 #include "soiree/win32/resource.h"
 #include "soiree/win32/tests/soiree_driver.h"
+#include "soiree/win32/tests/soiree_session.h"
 #include "standin/pcm_wav.h"
 #include "tests/wine_support/wine_support.h"
 
@@ -60,49 +61,10 @@ void write_reg(const char* name, int value) {
   RegCloseKey(key);
 }
 
-// Starts soiree.exe with `dir` as its current directory.
-bool start_soiree(BackgroundProcess& p, const ScratchDir& dir) {
-  char old[MAX_PATH] = {};
-  GetCurrentDirectoryA(MAX_PATH, old);
-  SetCurrentDirectoryA(dir.path().c_str());
-  const bool ok = p.start(quote(out_path("Soiree\\soiree.exe")), dir.file("soiree_out.txt"));
-  SetCurrentDirectoryA(old);
-  return ok;
-}
-
-using Answers = std::initializer_list<std::pair<const char*, int>>;
-
-// Starts soiree.exe, answers the boxes it opens with in this order and returns its main window;
-// null (with a failure noted) when a step did not come.
-HWND start_answering(BackgroundProcess& p, const ScratchDir& dir, Answers answers) {
-  if (!start_soiree(p, dir)) {
-    ADD_FAILURE() << "soiree.exe did not start";
-    return nullptr;
-  }
-  for (const auto& [text, button] : answers) {
-    HWND box = wait_box(p.id(), text);
-    if (!box) {
-      ADD_FAILURE() << "no box \"" << text << "\"\n" << read_file(dir.file("soiree_out.txt"));
-      return nullptr;
-    }
-    answer(box, button);
-  }
-  HWND main = nullptr;
-  if (!eventually([&] { return (main = main_window_of(p.id())) != nullptr; })) ADD_FAILURE() << "no main window";
-  return main;
-}
-
-constexpr const char* kLoadLastLists = "Do you want to load last used lists?";
-
 // Without a player and without the last lists.
 HWND start_offline(BackgroundProcess& p, const ScratchDir& dir) {
   return start_answering(p, dir, {{"No WinAmp found. Working offline. Start WinAmp to be able to play music!", IDOK},
                                   {kLoadLastLists, IDNO}});
-}
-
-// With a player running: the only question is whether to load the last lists (IDYES or IDNO).
-HWND start_with_player(BackgroundProcess& p, const ScratchDir& dir, int load_last_lists) {
-  return start_answering(p, dir, {{kLoadLastLists, load_last_lists}});
 }
 
 // A list file's contents: one path a line.
@@ -136,16 +98,6 @@ void start_with_last_lists(BackgroundProcess& player, BackgroundProcess& soiree,
   main = start_with_player(soiree, dir, IDYES);
   ASSERT_NE(main, nullptr);
   ASSERT_TRUE(eventually([&] { return list_count(main, IDC_ROW_MAIN) == main_entries; }));
-}
-
-void exit_soiree(BackgroundProcess& p, HWND main) {
-  click(main, IDCANCEL);
-  HWND box = wait_box(p.id(), "Are you sure you want to exit? Unsaved lists will be lost.");
-  ASSERT_NE(box, nullptr);
-  answer(box, IDYES);
-  DWORD code = 99;
-  ASSERT_TRUE(p.wait(kWaitMs, &code));
-  EXPECT_EQ(code, 0u);
 }
 
 TEST(SoireeWine, WithoutAPlayerTellsSoAndStillSavesItsListsAtExit) {
