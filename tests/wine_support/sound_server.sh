@@ -14,7 +14,10 @@ sound_up() {
     return 1
   }
   SOUND_DIR=$(mktemp -d "${TMPDIR:-/tmp}/suite-sound.XXXXXX")
-  printf 'autospawn = no\n' >"$SOUND_DIR/client.conf"
+  # The clients' memory pool is 64 MiB by default; under qemu a 32-bit Windows process has about
+  # 110 MB of address space, the pool's mmap fails there and Wine's pulse driver gives up (falling
+  # back to ALSA, which finds no card). A 4 MiB private pool holds far more than the player queues.
+  printf 'autospawn = no\nenable-shm = no\nenable-memfd = no\nshm-size-bytes = 4194304\n' >"$SOUND_DIR/client.conf"
   # -n: none of the system's modules (no card, no D-Bus, no suspend on idle).
   XDG_RUNTIME_DIR=$SOUND_DIR HOME=$SOUND_DIR PULSE_CLIENTCONFIG=$SOUND_DIR/client.conf \
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disallow-exit=yes --disable-shm=yes \
