@@ -29,6 +29,11 @@ if(SUITE_WIN32)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501 WINVER=0x0501)
   # A deliverable must need no DLL beyond a stock Windows: link the runtimes in.
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # Every program may use the whole 32-bit address space (64-bit Windows then gives it 4 GB
+  # instead of 2). Where Wine runs through qemu-user the lower 2 GB are nearly all taken (about
+  # 130 MB are left to reserve), and a program without the flag there failed to make threads,
+  # load plug-ins or map its sound buffers; with it about 2 GB are free.
+  string(APPEND CMAKE_EXE_LINKER_FLAGS " -Wl,--large-address-aware")
   # GoogleTest for Wine tests, compiled from the Debian sources.
   if(EXISTS /usr/src/googletest/CMakeLists.txt)
     set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)

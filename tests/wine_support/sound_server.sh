@@ -14,9 +14,10 @@ sound_up() {
     return 1
   }
   SOUND_DIR=$(mktemp -d "${TMPDIR:-/tmp}/suite-sound.XXXXXX")
-  # The clients' memory pool is 64 MiB by default; under qemu a 32-bit Windows process has about
-  # 110 MB of address space, the pool's mmap fails there and Wine's pulse driver gives up (falling
-  # back to ALSA, which finds no card). A 4 MiB private pool holds far more than the player queues.
+  # The clients' memory pool is 64 MiB by default: too much for a 32-bit process that is not large
+  # address aware where Wine runs through qemu (its pool's mmap failed, and Wine's pulse driver gave
+  # up, falling back to ALSA, which finds no card). A 4 MiB private pool holds far more than the
+  # player queues.
   printf 'autospawn = no\nenable-shm = no\nenable-memfd = no\nshm-size-bytes = 4194304\n' >"$SOUND_DIR/client.conf"
   # -n: none of the system's modules (no card, no D-Bus, no suspend on idle).
   XDG_RUNTIME_DIR=$SOUND_DIR HOME=$SOUND_DIR PULSE_CLIENTCONFIG=$SOUND_DIR/client.conf \

@@ -30,7 +30,10 @@ class VisHost {
     dll_path_ = dir.file("vis_lumen.dll");
     wine_test::copy_file(wine_test::out_path("Plugins\\vis_lumen.dll"), dll_path_);
     library_ = LoadLibraryA(dll_path_.c_str());
-    if (!library_) return;
+    if (!library_) {
+      load_error_ = GetLastError();
+      return;
+    }
     auto get_header = proc_address<VisGetHeaderFn>(library_, kVisExportName);
     header_ = get_header ? get_header() : nullptr;
     module_ = header_ ? header_->get_module(0) : nullptr;
@@ -40,6 +43,7 @@ class VisHost {
     module_->sample_rate = 44100;
     module_->channels = 2;
     thread_ = CreateThread(nullptr, 0, run, this, 0, nullptr);
+    if (!thread_) thread_error_ = GetLastError();
   }
   ~VisHost() {
     stop();
@@ -49,6 +53,14 @@ class VisHost {
   WinampVisHeader* header() const { return header_; }
   WinampVisModule* module() const { return module_; }
   int init_result() const { return init_result_; }
+  // What the plug-in's thread got to, for a failure message.
+  std::string story() const {
+    if (!library_) return "the plug-in did not load: error " + std::to_string(load_error_);
+    if (!module_) return "the plug-in gave no module";
+    if (!thread_ && !finished_) return "no thread for the plug-in: error " + std::to_string(thread_error_);
+    return "init returned " + std::to_string(init_result_) + ", " + std::to_string(renders_) + " renders" +
+           (finished_ ? ", finished" : "");
+  }
   int renders() const { return renders_; }
   bool finished() const { return finished_; }
 
@@ -93,6 +105,8 @@ class VisHost {
 
   std::string dll_path_;
   HMODULE library_ = nullptr;
+  DWORD load_error_ = 0;
+  DWORD thread_error_ = 0;
   WinampVisHeader* header_ = nullptr;
   WinampVisModule* module_ = nullptr;
   HANDLE thread_ = nullptr;
@@ -317,7 +331,7 @@ TEST(LumenPlugin, PlaylistEntryOfAnExtendedPlaylist) {
   player.set_title("2. Artist - Two - Winamp");
   VisHost host(dir, player.window());
   const std::vector<std::string> expected = {" two", " second line"};
-  EXPECT_TRUE(eventually([&] { return host.rows() == expected; }));
+  EXPECT_TRUE(eventually([&] { return host.rows() == expected; })) << host.story();
   EXPECT_GE(player.playlist_requests(), 1);
   host.stop();
   DeleteFileA(playlist.c_str());
@@ -381,15 +395,10 @@ DWORD WINAPI run_configuration(void* module) {
 
 // The Configuration dialog ended by its close box still saves the settings.
 TEST(LumenPlugin, ConfigurationClosedByItsCloseBoxSaves) {
-  // Where 32-bit code runs through qemu the lyrics window of this case never appears (seen in every
-  // run there, never where it runs natively); until that is understood the case runs natively only.
-  char way[16] = {};
-  if (GetEnvironmentVariableA("SUITE_32BIT", way, sizeof way) && std::string(way) == "emulated")
-    GTEST_SKIP() << "the lyrics window does not appear here under qemu";
   ScratchDir dir;
   FakePlayer player;
   VisHost host(dir, player.window());
-  ASSERT_TRUE(eventually([&] { return host.window() != nullptr; }));
+  ASSERT_TRUE(eventually([&] { return host.window() != nullptr; })) << host.story();
   const std::string ini = dir.file("plugin.ini");
   DeleteFileA(ini.c_str());
   HANDLE config = CreateThread(nullptr, 0, run_configuration, host.module(), 0, nullptr);
@@ -407,7 +416,7 @@ TEST(LumenPlugin, StoppedTitleLeavesTheWindowAlone) {
   FakePlayer player;
   player.set_title("Winamp 2.81 [Stopped]");
   VisHost host(dir, player.window());
-  ASSERT_TRUE(eventually([&] { return host.window() != nullptr; }));
+  ASSERT_TRUE(eventually([&] { return host.window() != nullptr; })) << host.story();
   ASSERT_TRUE(host.wait_renders(20));
   EXPECT_FALSE(host.finished());
   EXPECT_TRUE(host.rows().empty());
