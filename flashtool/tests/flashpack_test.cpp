@@ -11,6 +11,25 @@
 
 namespace {
 
+// The files of a pack, by their names in a DirectoryFiles; an empty name leaves that piece out.
+struct PackFiles {
+  const char* exe;
+  const char* out;
+  const char* boot = "";
+  const char* main = "";
+  const char* sound = "";
+};
+
+PackOptions pack_options(const DirectoryFiles& files, const PackFiles& names) {
+  PackOptions o;
+  o.exe_path = files.path_of(names.exe);
+  o.out_path = files.path_of(names.out);
+  if (*names.boot) o.boot_path = files.path_of(names.boot);
+  if (*names.main) o.main_path = files.path_of(names.main);
+  if (*names.sound) o.sound_path = files.path_of(names.sound);
+  return o;
+}
+
 TEST(Flashpack, ArgumentsFillTheTrailer) {
   const char* argv[] = {"flashpack", "--exe", "a.exe", "--out", "b.exe", "--boot-model", "P2109", "--main-model", "V90",
                         "--ignore-model", "--maker", "Orvane Tallis", "--built-for", "Lab", "--language", "italian",
@@ -78,11 +97,8 @@ TEST(Flashpack, PackedProgramYieldsTheImagesAgain) {
   files.write("boot.hex", boot);
   files.write("main.hex", main);
   files.write("stand-in.exe", std::string(3000, 'E'));
-  PackOptions o;
-  o.exe_path = files.path_of("stand-in.exe");
-  o.out_path = files.path_of("flashtool.exe");
-  o.boot_path = files.path_of("boot.hex");
-  o.main_path = files.path_of("main.hex");
+  PackOptions o =
+      pack_options(files, {.exe = "stand-in.exe", .out = "flashtool.exe", .boot = "boot.hex", .main = "main.hex"});
   o.trailer = standard_trailer();
   ASSERT_EQ(run_flashpack(o, stdout, stderr), 0);
 
@@ -122,10 +138,7 @@ TEST(Flashpack, PackedProgramYieldsTheImagesAgain) {
 
 TEST(Flashpack, MissingInputIsReported) {
   DirectoryFiles files;
-  PackOptions o;
-  o.exe_path = files.path_of("nothing.exe");
-  o.out_path = files.path_of("out.exe");
-  o.main_path = files.path_of("main.hex");
+  const PackOptions o = pack_options(files, {.exe = "nothing.exe", .out = "out.exe", .main = "main.hex"});
   std::FILE* err = std::tmpfile();
   EXPECT_EQ(run_flashpack(o, stdout, err), 1);
   std::fclose(err);
@@ -191,10 +204,7 @@ TEST(Flashpack, RefusesBadInputsWithOneLineAndWritesNothing) {
   third_sum_digit = third_sum_digit == '0' ? '1' : '0';
   files.write("badsum.hex", bad_sum);
   files.write("sound.wav", std::string(static_cast<size_t>(kSoundSize), 'x'));
-  PackOptions packed_once;
-  packed_once.exe_path = files.path_of("flashtool.exe");
-  packed_once.out_path = files.path_of("packed.exe");
-  packed_once.main_path = files.path_of("main.hex");
+  const PackOptions packed_once = pack_options(files, {.exe = "flashtool.exe", .out = "packed.exe", .main = "main.hex"});
   std::FILE* quiet = std::tmpfile();
   ASSERT_EQ(run_flashpack(packed_once, quiet, stderr), 0);
   std::fclose(quiet);
@@ -214,12 +224,8 @@ TEST(Flashpack, RefusesBadInputsWithOneLineAndWritesNothing) {
       {"flashtool.exe", "", "", "", "nothing to pack"},
   };
   for (const auto& c : cases) {
-    PackOptions o;
-    o.exe_path = files.path_of(c.exe);
-    o.out_path = files.path_of("out.exe");
-    if (*c.boot) o.boot_path = files.path_of(c.boot);
-    if (*c.main) o.main_path = files.path_of(c.main);
-    if (*c.sound) o.sound_path = files.path_of(c.sound);
+    const PackOptions o =
+        pack_options(files, {.exe = c.exe, .out = "out.exe", .boot = c.boot, .main = c.main, .sound = c.sound});
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     EXPECT_EQ(run_flashpack(o, out, err), 1) << c.expected;
@@ -238,11 +244,8 @@ TEST(Flashpack, SaysWhatItPacked) {
   files.write("flashtool.exe", std::string(1000, 'E'));
   files.write("boot.hex", make_intel_hex(900, 4));
   files.write("main.hex", make_intel_hex(5000, 5));
-  PackOptions o;
-  o.exe_path = files.path_of("flashtool.exe");
-  o.out_path = files.path_of("out.exe");
-  o.boot_path = files.path_of("boot.hex");
-  o.main_path = files.path_of("main.hex");
+  PackOptions o =
+      pack_options(files, {.exe = "flashtool.exe", .out = "out.exe", .boot = "boot.hex", .main = "main.hex"});
   o.trailer = standard_trailer();
   o.trailer.language = 3;
   o.trailer.countries = {};

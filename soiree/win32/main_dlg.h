@@ -1,6 +1,7 @@
 #pragma once
 // CMainDlg: Soiree's main window with its three lists, play controls, fields, menus and keys,
-// and the scheduler and alarm windows it opens.
+// and the scheduler and alarm windows it opens. Its members are defined in three files by job:
+// main_dlg.cpp (lifetime and messages), main_dlg_commands.cpp, main_dlg_view.cpp.
 #include <windows.h>
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include "soiree/scheduler.h"
 #include "soiree/std_services.h"
 #include "win32common/dialog_object.h"
+#include "soiree/win32/resource.h"
 #include "soiree/win32/song_list_box.h"
 #include "soiree/win32/win32_services.h"
 
@@ -40,31 +42,42 @@ class CMainDlg : public WindowSide {
   void wait_serving(int ms) override { wait_serving_ms(ms); }
 
  private:
+  // The first control id of each list's row: main, support, played.
+  static constexpr int kRowBase[3] = {IDC_ROW_MAIN, IDC_ROW_SUPPORT, IDC_ROW_PLAYED};
+  static constexpr UINT_PTR kAlarmTimer = 1;
+  static constexpr UINT_PTR kBlinkTimer0 = 100;  // + the number of the blinking button's timer
+
+  // main_dlg.cpp: the window's life, its messages, the scheduler and alarm windows.
   friend INT_PTR CALLBACK dialog_object_proc<CMainDlg>(HWND, UINT, WPARAM, LPARAM);
   INT_PTR handle(UINT msg, WPARAM wparam, LPARAM lparam);
   void init();
+  void add_tip(int id, const char* text);
+  void alarm_dialog();
+  void fire_alarm(int list, int action);
+  void open_scheduler();
+  void scheduler_closed();
+  void exit();
+
+  // main_dlg_commands.cpp: what the buttons, the lists' rows, the menus and the keys do.
   void command(int id, int code, HWND control);
   void row_command(int row, int what, int code);
-  void select_list(int row, bool focus);
-  SongList& list(int row) { return lists_[row]->model(); }
-  SongList& played() { return lists_[2]->model(); }
-  void scheduler_closed();
-  ListId selected_id() const { return static_cast<ListId>(selected_ + 1); }
-  void play_selected(bool move);
-  void play_in(int row, bool move);
   void more_options();
   void menu_command(int id);
   void key_command(int id);
+  void select_list(int row, bool focus);
+  void play_selected(bool move);
+  void play_in(int row, bool move);
+
+  // main_dlg_view.cpp: what the window shows (for the party engine, too: WindowSide above).
+  int control_id(Ctl c) const;
+  void blink(int timer);
+  void title_for_row(int row);
   void update_time_field(int row, bool total);
   void update_alarm_field();
-  void blink(int timer);
-  void alarm_dialog();
-  void open_scheduler();
-  void fire_alarm(int list, int action);
-  void exit();
-  void add_tip(int id, const char* text);
-  int control_id(Ctl c) const;
-  void title_for_row(int row);
+
+  SongList& list(int row) { return lists_[row]->model(); }
+  SongList& played() { return lists_[2]->model(); }
+  ListId selected_id() const { return static_cast<ListId>(selected_ + 1); }
 
   std::string start_dir_;
   HWND hwnd_ = nullptr;

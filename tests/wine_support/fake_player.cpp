@@ -3,45 +3,40 @@
 #include <cstdio>
 #include <cstring>
 
+#include "wine_support.h"
+
 namespace wine_test {
 
 namespace {
-constexpr const char* kClass = "Winamp v1.x";
-}
+// Posted to the player: its thread waits for release(), serving nothing meanwhile.
+constexpr UINT kHang = WM_APP + 7;
+}  // namespace
 
 FakePlayer::FakePlayer() {
-  ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  thread_ = CreateThread(nullptr, 0, thread_main, this, 0, nullptr);
-  WaitForSingleObject(ready_, 120000);
+  WindowThreadArgs args;
+  args.class_name = "Winamp v1.x";
+  args.proc = window_proc;
+  args.title = "Winamp";
+  args.style = WS_OVERLAPPEDWINDOW;
+  args.width = 275;
+  args.height = 116;
+  args.create_param = this;
+  window_ = std::make_unique<WindowThread>(args);
 }
 
 FakePlayer::~FakePlayer() {
-  if (window_) PostMessageA(window_, WM_CLOSE, 0, 0);
-  if (thread_) {
-    WaitForSingleObject(thread_, 120000);
-    CloseHandle(thread_);
-  }
-  CloseHandle(ready_);
+  release();
+  window_.reset();
+  CloseHandle(release_);
+  CloseHandle(hanging_);
 }
 
-DWORD WINAPI FakePlayer::thread_main(void* param) {
-  auto* self = static_cast<FakePlayer*>(param);
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = window_proc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = kClass;
-  RegisterClassA(&wc);
-  self->window_ = CreateWindowExA(0, kClass, "Winamp", WS_OVERLAPPEDWINDOW, 0, 0, 275, 116, nullptr, nullptr,
-                                  wc.hInstance, self);
-  SetEvent(self->ready_);
-  MSG msg;
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-  UnregisterClassA(kClass, wc.hInstance);
-  return 0;
+bool FakePlayer::hang() {
+  PostMessageA(window(), kHang, 0, 0);
+  return WaitForSingleObject(hanging_, kPatienceMs) == WAIT_OBJECT_0;
 }
+
+void FakePlayer::release() { SetEvent(release_); }
 
 LRESULT CALLBACK FakePlayer::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg == WM_NCCREATE) {
@@ -71,8 +66,9 @@ LRESULT FakePlayer::handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       keys_down_.push_back(wparam);
       return 0;
     }
-    case WM_DESTROY:
-      PostQuitMessage(0);
+    case kHang:
+      SetEvent(hanging_);
+      WaitForSingleObject(release_, INFINITE);
       return 0;
     case WM_USER: {
       std::lock_guard<std::mutex> hold(lock_);

@@ -2,12 +2,15 @@
 // A scripted player for the Wine tests of the lyrics programs: a window of class "Winamp v1.x"
 // on its own thread that answers the player's messages from values the test sets (title,
 // playback position, version, playlist) and records what it is asked to do (jumps, playlist
-// writes, keys).
+// writes, keys). It can also hang: stop serving its messages until released.
 #include <windows.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "window_thread.h"
 
 namespace wine_test {
 
@@ -18,7 +21,7 @@ class FakePlayer {
   FakePlayer(const FakePlayer&) = delete;
   FakePlayer& operator=(const FakePlayer&) = delete;
 
-  HWND window() const { return window_; }
+  HWND window() const { return window_->window(); }
 
   void set_title(const std::string& title);
   void set_position_ms(int ms);  // -1: stopped
@@ -32,8 +35,12 @@ class FakePlayer {
   int playlist_requests() const;
   std::vector<WPARAM> keys_down() const;
 
+  // Makes the player's thread stop serving messages, as a hung player does; true once it has.
+  bool hang();
+  // Lets a hung player serve its messages again.
+  void release();
+
  private:
-  static DWORD WINAPI thread_main(void* self);
   static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
   LRESULT handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
@@ -49,9 +56,9 @@ class FakePlayer {
   int playlist_requests_ = 0;
   std::vector<WPARAM> keys_down_;
 
-  HANDLE thread_ = nullptr;
-  HANDLE ready_ = nullptr;
-  HWND window_ = nullptr;
+  HANDLE hanging_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE release_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::unique_ptr<WindowThread> window_;  // ended first, in the destructor: it serves the members above
 };
 
 }  // namespace wine_test

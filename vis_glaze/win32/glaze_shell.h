@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "player_api/winamp_vis.h"
 #include "vis_glaze/analyzer.h"
@@ -47,6 +48,13 @@ GlazeState& glaze();
 WinampVisModule* mono_module();
 WinampVisModule* stereo_module();
 
+// The analyzer window (analyzer_window.cpp): its procedure, the hook on the player's thread that
+// keeps it docked, the blit of the picture into it, and the services the analyzer places it by.
+GLAZE_REALIGN LRESULT CALLBACK analyzer_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+GLAZE_REALIGN LRESULT CALLBACK player_hook(int code, WPARAM wp, LPARAM lp);
+void blit(HDC dc);
+AnalyzerWindow& analyzer_window_services();
+
 // Runs `work` on the analyzer window's thread (waiting for it), so that the state the frames
 // read only ever changes between two frames; directly when no window exists or when already on
 // that thread.
@@ -58,7 +66,9 @@ void repaint_analyzer();
 // Window height slider: size the window to W x Hw behind the player, repaint, update.
 void resize_for_height();
 
-// Profile operations on the two files beside the library.
+// Profile operations on the two files beside the library (glaze_profiles.cpp).
+// Step 10 of the start, and what a configuration call does while no module runs (see there).
+void apply_current_profile(bool starting);
 int load_named_profile(const std::string& name);
 int save_named_profile(const std::string& name);
 void delete_named_profile(const std::string& name);

@@ -5,7 +5,11 @@
 
 #include <atomic>
 
+#include "tests/wine_support/window_thread.h"
 #include "win32common/window_call.h"
+
+using wine_test::WindowThread;
+using wine_test::WindowThreadArgs;
 
 namespace {
 
@@ -24,55 +28,21 @@ LRESULT CALLBACK proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(w, msg, wp, lp);
 }
 
-// A window on a thread of its own, serving its messages until the window goes.
-class WindowThread {
- public:
-  WindowThread() {
-    ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    thread_ = CreateThread(nullptr, 0, run, this, 0, &id_);
-    WaitForSingleObject(ready_, 30000);
-  }
-  ~WindowThread() {
-    if (window_) PostMessageA(window_, WM_CLOSE, 0, 0);
-    WaitForSingleObject(thread_, 30000);
-    CloseHandle(thread_);
-    CloseHandle(ready_);
-  }
-  HWND window() const { return window_; }
-  DWORD id() const { return id_; }
-
- private:
-  static DWORD WINAPI run(LPVOID p) {
-    auto* self = static_cast<WindowThread*>(p);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "WindowCallTest";
-    RegisterClassA(&wc);
-    self->window_ = CreateWindowA("WindowCallTest", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-    SetEvent(self->ready_);
-    MSG m;
-    while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-      if (m.message == WM_CLOSE && m.hwnd == self->window_) {
-        DestroyWindow(self->window_);
-        break;
-      }
-      DispatchMessageA(&m);
-    }
-    return 0;
-  }
-  HANDLE ready_ = nullptr;
-  HANDLE thread_ = nullptr;
-  DWORD id_ = 0;
-  HWND window_ = nullptr;
-};
+// A message-only window on a thread of its own.
+WindowThreadArgs call_window() {
+  WindowThreadArgs args;
+  args.class_name = "WindowCallTest";
+  args.proc = proc;
+  args.parent = HWND_MESSAGE;
+  return args;
+}
 
 TEST(WindowCall, RunsTheWorkOnTheWindowsThreadAndReturnsAfterIt) {
-  WindowThread t;
+  WindowThread t(call_window());
   ASSERT_TRUE(t.window());
   DWORD ran_on = 0;
   EXPECT_TRUE(run_on_window_thread(t.window(), [&] { ran_on = GetCurrentThreadId(); }));
-  EXPECT_EQ(ran_on, t.id());
+  EXPECT_EQ(ran_on, t.thread_id());
   // On the window's own thread (here: a window of this thread) the work runs at once.
   HWND own = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   EXPECT_TRUE(run_on_window_thread(own, [&] { ran_on = GetCurrentThreadId(); }, 0));
@@ -85,7 +55,7 @@ TEST(WindowCall, RunsTheWorkOnTheWindowsThreadAndReturnsAfterIt) {
 TEST(WindowCall, WorkNotTakenInTimeNeverRuns) {
   g_holding = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   g_release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  WindowThread t;
+  WindowThread t(call_window());
   ASSERT_TRUE(t.window());
   ASSERT_TRUE(PostMessageA(t.window(), kHold, 0, 0));
   // Only once the window's thread is inside the hold: a thread still waiting in GetMessage would

@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "player_api/player_messages.h"
 #include "soiree/win32/resource.h"
 #include "soiree/win32/tests/soiree_driver.h"
 #include "soiree/win32/tests/soiree_session.h"
+#include "tests/wine_support/fake_player.h"
 #include "tests/wine_support/wine_support.h"
 
 using namespace wine_test;
@@ -48,64 +48,6 @@ TEST(SoireeShell, MoreOptionsMenuNamesTheAlarmItemAndTheProgramHasItsIcon) {
   EXPECT_TRUE(ctrl_a);
 }
 
-// A "Winamp v1.x" window on its own thread that answers the version query until it is told to
-// hang: then its thread stops serving messages until released.
-class HangingPlayer {
- public:
-  static constexpr UINT kHang = WM_APP + 7;
-  HangingPlayer() {
-    thread_ = CreateThread(nullptr, 0, main, this, 0, nullptr);
-    WaitForSingleObject(ready_, kPatienceMs);
-  }
-  ~HangingPlayer() {
-    SetEvent(release_);
-    if (window_) PostMessageA(window_, WM_CLOSE, 0, 0);
-    WaitForSingleObject(thread_, kPatienceMs);
-    for (HANDLE h : {thread_, ready_, hanging_, release_}) CloseHandle(h);
-  }
-  HWND window() const { return window_; }
-  // True once the player's thread no longer serves its messages.
-  bool hang() {
-    PostMessageA(window_, kHang, 0, 0);
-    return WaitForSingleObject(hanging_, kPatienceMs) == WAIT_OBJECT_0;
-  }
-  void release() { SetEvent(release_); }
-
- private:
-  static LRESULT CALLBACK proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* self = reinterpret_cast<HangingPlayer*>(GetWindowLongPtrA(w, GWLP_USERDATA));
-    if (msg == WM_USER && lp == kIpcGetVersion) return 0x2081;
-    if (msg == kHang && self) {
-      SetEvent(self->hanging_);
-      WaitForSingleObject(self->release_, INFINITE);
-      return 0;
-    }
-    if (msg == WM_USER || msg == WM_COMMAND) return 0;
-    if (msg == WM_DESTROY) PostQuitMessage(0);
-    return DefWindowProcA(w, msg, wp, lp);
-  }
-  static DWORD WINAPI main(void* p) {
-    auto* self = static_cast<HangingPlayer*>(p);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = kPlayerWindowClass;
-    RegisterClassA(&wc);
-    self->window_ = CreateWindowA(kPlayerWindowClass, "Winamp", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
-                                  wc.hInstance, nullptr);
-    SetWindowLongPtrA(self->window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    SetEvent(self->ready_);
-    MSG m;
-    while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
-    return 0;
-  }
-  HANDLE ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  HANDLE hanging_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  HANDLE release_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  HANDLE thread_ = nullptr;
-  HWND window_ = nullptr;
-};
-
 struct TopLevel {
   DWORD pid;
   std::string title, cls;
@@ -136,7 +78,7 @@ HWND top_level_of(DWORD pid, const std::string& title, const std::string& cls = 
 
 // A '&' in a tip ("drag&drop", a song name) is shown as it is written.
 TEST(SoireeShell, ToolTipsShowAmpersands) {
-  HangingPlayer player;
+  FakePlayer player;
   ScratchDir dir;
   BackgroundProcess soiree;
   HWND main = start_with_player(soiree, dir, IDNO);
@@ -150,7 +92,7 @@ TEST(SoireeShell, ToolTipsShowAmpersands) {
 // The player stops serving its messages: Soiree's Stop comes back (the player counts as gone) and
 // the window goes on answering the user.
 TEST(SoireeShell, HungPlayerDoesNotFreezeTheWindow) {
-  HangingPlayer player;
+  FakePlayer player;
   ScratchDir dir;
   BackgroundProcess soiree;
   HWND main = start_with_player(soiree, dir, IDNO);

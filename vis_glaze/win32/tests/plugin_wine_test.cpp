@@ -10,10 +10,12 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "player_api/player_messages.h"
 #include "player_api/winamp_vis.h"
+#include "tests/wine_support/window_thread.h"
 #include "tests/wine_support/wine_support.h"
 #include "vis_glaze/win32/tests/glaze_wine.h"
 #include "win32common/message_pump.h"
@@ -62,17 +64,20 @@ class Host {
     if (!get_header) return;
     header_ = get_header();
     module_ = header_->get_module(module_index);
-    player_thread_ = CreateThread(nullptr, 0, player_main, this, 0, &player_tid_);
-    eventually([&] { return player_ != nullptr; });
+    WindowThreadArgs player;
+    player.class_name = kPlayerWindowClass;
+    player.proc = player_proc;
+    player.title = "Winamp";
+    player.style = WS_POPUP | WS_VISIBLE;
+    player.x = player.y = 100;
+    player.width = 275;
+    player.height = 116;
+    player.background = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+    player_ = std::make_unique<WindowThread>(player);
   }
   ~Host() {
     stop_module();
-    if (player_) PostMessageA(player_, WM_CLOSE, 0, 0);
-    if (player_thread_) {
-      PostThreadMessageA(player_tid_, WM_QUIT, 0, 0);
-      WaitForSingleObject(player_thread_, kPatienceMs);
-      CloseHandle(player_thread_);
-    }
+    player_.reset();
     if (library_) FreeLibrary(library_);
   }
 
@@ -85,8 +90,8 @@ class Host {
   int init_result() const { return init_result_; }
   const WinampVisHeader* header() const { return header_; }
   WinampVisModule* module() { return module_; }
-  HWND player() const { return player_; }
-  DWORD player_thread_id() const { return player_tid_; }
+  HWND player() const { return player_ ? player_->window() : nullptr; }
+  DWORD player_thread_id() const { return player_ ? player_->thread_id() : 0; }
   std::string file(const char* name) const { return dir_.file(name); }
 
   // Starts the module on its own thread; true when its initialisation returned 0.
@@ -125,11 +130,11 @@ class Host {
   }
   // The configuration entry, called from the player's window thread as the player does.
   void configure() {
-    module_->parent = player_;  // the player fills the record before it calls any entry
-    PostMessageA(player_, kMsgConfigure, 0, reinterpret_cast<LPARAM>(module_));
+    module_->parent = player();  // the player fills the record before it calls any entry
+    PostMessageA(player(), kMsgConfigure, 0, reinterpret_cast<LPARAM>(module_));
   }
   void move_player(int x, int y) {
-    SetWindowPos(player_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(player(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   int frames() const { return frames_; }
   // Frees the library as a host may do as soon as the quit entry has returned.
@@ -139,29 +144,10 @@ class Host {
   }
 
  private:
-  static DWORD WINAPI player_main(LPVOID p) {
-    auto* h = static_cast<Host*>(p);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = player_proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = kPlayerWindowClass;
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
-    RegisterClassA(&wc);
-    h->player_ = CreateWindowExA(0, kPlayerWindowClass, "Winamp", WS_POPUP | WS_VISIBLE, 100, 100, 275, 116, nullptr,
-                                 nullptr, wc.hInstance, nullptr);
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    if (IsWindow(h->player_)) DestroyWindow(h->player_);
-    return 0;
-  }
-
   static DWORD WINAPI vis_main(LPVOID p) {
     auto* h = static_cast<Host*>(p);
     WinampVisModule* m = h->module_;
-    m->parent = h->player_;
+    m->parent = h->player();
     m->instance = h->library_;
     m->channels = 2;
     m->sample_rate = 44100;
@@ -188,9 +174,9 @@ class Host {
   HMODULE library_ = nullptr;
   const WinampVisHeader* header_ = nullptr;
   WinampVisModule* module_ = nullptr;
-  HANDLE player_thread_ = nullptr, vis_thread_ = nullptr;
-  DWORD player_tid_ = 0, vis_tid_ = 0;
-  std::atomic<HWND> player_{nullptr};
+  std::unique_ptr<WindowThread> player_;
+  HANDLE vis_thread_ = nullptr;
+  DWORD vis_tid_ = 0;
   std::atomic<int> init_result_{-1};
   std::atomic<bool> vis_done_{false};
   std::atomic<int> frames_{0};
