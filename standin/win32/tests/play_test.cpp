@@ -88,10 +88,11 @@ TEST_F(PlayFixture, AnswersEveryMessageOfTheTable) {
   EXPECT_EQ(ipc(w, 0, kIpcIsPlaying), 1);
 
   // Volume steps.
+  // (A sent message can be served before posted ones still queued: the send waits for them.)
   PostMessageA(w, WM_COMMAND, kCmdVolumeUp, 0);
   PostMessageA(w, WM_COMMAND, kCmdVolumeDown, 0);
+  EXPECT_TRUE(eventually([&] { return log().find("volume 200") != std::string::npos; }));
   ask(w, WM_COMMAND, kCmdVolumeDown, 0);
-  EXPECT_TRUE(eventually([&] { return log().find("volume 192") != std::string::npos; }));
   EXPECT_NE(log().find("volume 208\nvolume 200\nvolume 192\n"), std::string::npos) << log();
 
   // The end of a song starts the next; the unreadable third one is skipped at the end.
