@@ -3,14 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "wine_support.h"
-
 namespace wine_test {
-
-namespace {
-// Posted to the player: its thread waits for release(), serving nothing meanwhile.
-constexpr UINT kHang = WM_APP + 7;
-}  // namespace
 
 FakePlayer::FakePlayer() {
   WindowThreadArgs args;
@@ -24,19 +17,7 @@ FakePlayer::FakePlayer() {
   window_ = std::make_unique<WindowThread>(args);
 }
 
-FakePlayer::~FakePlayer() {
-  release();
-  window_.reset();
-  CloseHandle(release_);
-  CloseHandle(hanging_);
-}
-
-bool FakePlayer::hang() {
-  PostMessageA(window(), kHang, 0, 0);
-  return WaitForSingleObject(hanging_, kPatienceMs) == WAIT_OBJECT_0;
-}
-
-void FakePlayer::release() { SetEvent(release_); }
+FakePlayer::~FakePlayer() = default;
 
 LRESULT CALLBACK FakePlayer::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg == WM_NCCREATE) {
@@ -66,10 +47,6 @@ LRESULT FakePlayer::handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       keys_down_.push_back(wparam);
       return 0;
     }
-    case kHang:
-      SetEvent(hanging_);
-      WaitForSingleObject(release_, INFINITE);
-      return 0;
     case WM_USER: {
       std::lock_guard<std::mutex> hold(lock_);
       switch (lparam) {

@@ -36,9 +36,9 @@ class FakePlayer {
   std::vector<WPARAM> keys_down() const;
 
   // Makes the player's thread stop serving messages, as a hung player does; true once it has.
-  bool hang();
+  bool hang() { return window_->hold(); }
   // Lets a hung player serve its messages again.
-  void release();
+  void release() { window_->release(); }
 
  private:
   static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
@@ -56,9 +56,7 @@ class FakePlayer {
   int playlist_requests_ = 0;
   std::vector<WPARAM> keys_down_;
 
-  HANDLE hanging_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  HANDLE release_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  std::unique_ptr<WindowThread> window_;  // ended first, in the destructor: it serves the members above
+  std::unique_ptr<WindowThread> window_;  // last, so ended first: its thread serves the members above
 };
 
 }  // namespace wine_test

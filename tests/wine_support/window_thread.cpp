@@ -4,21 +4,36 @@
 
 namespace wine_test {
 
+namespace {
+// Posted to the thread (no window): the thread waits for release() outside GetMessage, where no
+// message reaches it, sent ones included.
+constexpr UINT kHold = WM_APP + 7;
+}  // namespace
+
 WindowThread::WindowThread(const WindowThreadArgs& args) : args_(args) {
   ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  holding_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  release_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   thread_ = CreateThread(nullptr, 0, run, this, 0, &thread_id_);
   if (thread_) WaitForSingleObject(ready_, kPatienceMs);
 }
 
 WindowThread::~WindowThread() {
+  release();
   if (thread_) {
     // A window already gone (or never made) leaves the thread to a WM_QUIT.
     if (!window_ || !PostMessageA(window_, WM_CLOSE, 0, 0)) PostThreadMessageA(thread_id_, WM_QUIT, 0, 0);
     WaitForSingleObject(thread_, kPatienceMs);
     CloseHandle(thread_);
   }
-  CloseHandle(ready_);
+  for (HANDLE h : {ready_, holding_, release_}) CloseHandle(h);
 }
+
+bool WindowThread::hold() {
+  return PostThreadMessageA(thread_id_, kHold, 0, 0) && WaitForSingleObject(holding_, kPatienceMs) == WAIT_OBJECT_0;
+}
+
+void WindowThread::release() { SetEvent(release_); }
 
 DWORD WINAPI WindowThread::run(void* param) {
   auto* self = static_cast<WindowThread*>(param);
@@ -36,6 +51,11 @@ DWORD WINAPI WindowThread::run(void* param) {
   // Until a WM_QUIT, or until a message has closed the window (its procedure need not quit).
   MSG msg;
   while (window && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    if (msg.hwnd == nullptr && msg.message == kHold) {
+      SetEvent(self->holding_);
+      WaitForSingleObject(self->release_, INFINITE);
+      continue;
+    }
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
     if (!IsWindow(window)) break;

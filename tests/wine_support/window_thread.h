@@ -1,6 +1,7 @@
 #pragma once
 // A window on a thread of its own that serves its messages until the window goes: the player
 // window of the tests' fake players and hosts, or any window a test needs behind another thread.
+// The thread can be held, serving nothing, as a hung program's is.
 #include <windows.h>
 
 namespace wine_test {
@@ -28,11 +29,18 @@ class WindowThread {
   HWND window() const { return window_; }
   DWORD thread_id() const { return thread_id_; }
 
+  // Makes the thread stop serving messages (sent ones included) until release(); true once it has.
+  bool hold();
+  // Lets a held thread serve its messages again.
+  void release();
+
  private:
   static DWORD WINAPI run(void* self);
 
   WindowThreadArgs args_;
   HANDLE ready_ = nullptr;
+  HANDLE holding_ = nullptr;
+  HANDLE release_ = nullptr;
   HANDLE thread_ = nullptr;
   DWORD thread_id_ = 0;
   HWND window_ = nullptr;

@@ -13,18 +13,8 @@ using wine_test::WindowThreadArgs;
 
 namespace {
 
-constexpr UINT kHold = WM_APP + 5;  // posted: the window's thread waits for `release`, serving nothing
-
-HANDLE g_holding = nullptr;
-HANDLE g_release = nullptr;
-
 LRESULT CALLBACK proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   if (serve_window_call(msg, wp, lp)) return 0;
-  if (msg == kHold) {
-    SetEvent(g_holding);
-    WaitForSingleObject(g_release, INFINITE);
-    return 0;
-  }
   return DefWindowProcA(w, msg, wp, lp);
 }
 
@@ -53,24 +43,19 @@ TEST(WindowCall, RunsTheWorkOnTheWindowsThreadAndReturnsAfterIt) {
 }
 
 TEST(WindowCall, WorkNotTakenInTimeNeverRuns) {
-  g_holding = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  g_release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   WindowThread t(call_window());
   ASSERT_TRUE(t.window());
-  ASSERT_TRUE(PostMessageA(t.window(), kHold, 0, 0));
   // Only once the window's thread is inside the hold: a thread still waiting in GetMessage would
-  // take the sent call before the posted hold, and serve it in time.
-  ASSERT_EQ(WaitForSingleObject(g_holding, 120000), WAIT_OBJECT_0);
+  // take the sent call before a posted hold, and serve it in time.
+  ASSERT_TRUE(t.hold());
   std::atomic<int> late{0};
   EXPECT_FALSE(run_on_window_thread(t.window(), [&] { ++late; }, 200));
-  SetEvent(g_release);
+  t.release();
   // A later call is served after the abandoned one has come through.
   int next = 0;
   EXPECT_TRUE(run_on_window_thread(t.window(), [&] { ++next; }));
   EXPECT_EQ(next, 1);
   EXPECT_EQ(late.load(), 0);
-  CloseHandle(g_release);
-  CloseHandle(g_holding);
 }
 
 }  // namespace
