@@ -24,8 +24,11 @@ include(${CMAKE_CURRENT_LIST_DIR}/suite_version.cmake)
 
 if(SUITE_WIN32)
   add_compile_options(-msse2 -mfpmath=sse)
-  # CTest runs every win32 test program under Wine, in a private prefix inside the build tree.
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/cmake/wine_emulator.sh ${CMAKE_BINARY_DIR}/wineprefix)
+  # CTest runs every win32 test program under Wine, in a private prefix inside the build tree (in
+  # the lane CTest gives the test, when ./run test runs them side by side).
+  set(SUITE_WINE_LANE ${CMAKE_SOURCE_DIR}/cmake/wine_lane.sh)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${SUITE_WINE_LANE} ${CMAKE_SOURCE_DIR}/cmake/wine_emulator.sh
+      ${CMAKE_BINARY_DIR}/wineprefix)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501 WINVER=0x0501)
   # A deliverable must need no DLL beyond a stock Windows: link the runtimes in.
   add_link_options(-static -static-libgcc -static-libstdc++)
@@ -127,9 +130,11 @@ endfunction()
 # earlier (SUITE_WINE_LIMIT), so that its output is still printed; the helpers' waits are shorter
 # still (tests/wine_support/wine_support.h), so that a wait that runs out fails with its message.
 set(SUITE_WINE_TEST_TIMEOUT 300)
+# Each Wine test takes one lane (a display and a prefix of its own, cmake/wine_lane.sh).
+set(SUITE_WINE_LANE_RESOURCE "wine:1")
 function(suite_wine_test_properties name)
   math(EXPR limit "${SUITE_WINE_TEST_TIMEOUT} - 20")
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${SUITE_WINE_TEST_TIMEOUT}
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${SUITE_WINE_TEST_TIMEOUT} RESOURCE_GROUPS ${SUITE_WINE_LANE_RESOURCE}
     ENVIRONMENT "SUITE_OUT=${SUITE_OUT};SUITE_BUILD=${CMAKE_BINARY_DIR};SUITE_WINE_LIMIT=${limit}")
 endfunction()
 

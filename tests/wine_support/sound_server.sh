@@ -1,50 +1,53 @@
-# A private PulseAudio server for the Wine tests and the demo, sourced by ./run.
+# Private PulseAudio servers for the Wine tests and the demo, sourced by ./run.
 #
-# sound_up starts one in its own runtime folder: a null sink "suite" (44.1 kHz stereo, 16-bit)
+# sound_up starts one more in its own runtime folder: a null sink "suite" (44.1 kHz stereo, 16-bit)
 # whose monitor `parec` records, no exit when idle, no host sound card, anonymous access through
 # its own socket. It exports PULSE_SERVER (32-bit Wine's pulse driver and parec both find the
-# server by it) and SUITE_SOUND_SINK. sound_down stops it and removes the folder.
-SOUND_PID=""
-SOUND_DIR=""
+# server by it) and SUITE_SOUND_SINK for that server. sound_down stops them all and removes their
+# folders.
+SOUND_PIDS=()
+SOUND_DIRS=()
 
 sound_up() {
-  [ -n "$SOUND_PID" ] && return 0
   command -v pulseaudio >/dev/null && command -v parec >/dev/null || {
     echo "pulseaudio and parec are needed (./run setup installs them)" >&2
     return 1
   }
-  SOUND_DIR=$(mktemp -d "${TMPDIR:-/tmp}/suite-sound.XXXXXX")
+  local dir pid i
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/suite-sound.XXXXXX")
+  SOUND_DIRS+=("$dir")
   # The clients' memory pool is 64 MiB by default: too much for a 32-bit process that is not large
   # address aware where Wine runs through qemu (its pool's mmap failed, and Wine's pulse driver gave
   # up, falling back to ALSA, which finds no card). A 4 MiB private pool holds far more than the
   # player queues.
-  printf 'autospawn = no\nenable-shm = no\nenable-memfd = no\nshm-size-bytes = 4194304\n' >"$SOUND_DIR/client.conf"
+  printf 'autospawn = no\nenable-shm = no\nenable-memfd = no\nshm-size-bytes = 4194304\n' >"$dir/client.conf"
   # -n: none of the system's modules (no card, no D-Bus, no suspend on idle).
-  XDG_RUNTIME_DIR=$SOUND_DIR HOME=$SOUND_DIR PULSE_CLIENTCONFIG=$SOUND_DIR/client.conf \
+  XDG_RUNTIME_DIR=$dir HOME=$dir PULSE_CLIENTCONFIG=$dir/client.conf \
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disallow-exit=yes --disable-shm=yes \
-    --log-target="file:$SOUND_DIR/server.log" \
+    --log-target="file:$dir/server.log" \
     -L "module-null-sink sink_name=suite rate=44100 channels=2 format=s16le norewinds=1" \
-    -L "module-native-protocol-unix auth-anonymous=1 socket=$SOUND_DIR/native" \
-    </dev/null >>"$SOUND_DIR/server.log" 2>&1 &
-  SOUND_PID=$!
-  export PULSE_SERVER="unix:$SOUND_DIR/native" PULSE_CLIENTCONFIG="$SOUND_DIR/client.conf" SUITE_SOUND_SINK=suite
-  local i
+    -L "module-native-protocol-unix auth-anonymous=1 socket=$dir/native" \
+    </dev/null >>"$dir/server.log" 2>&1 &
+  pid=$!
+  SOUND_PIDS+=("$pid")
+  export PULSE_SERVER="unix:$dir/native" PULSE_CLIENTCONFIG="$dir/client.conf" SUITE_SOUND_SINK=suite
   for i in $(seq 1 100); do
     pactl info >/dev/null 2>&1 && return 0
-    kill -0 "$SOUND_PID" 2>/dev/null || break
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  echo "the sound server did not start (see $SOUND_DIR/server.log)" >&2
+  echo "the sound server did not start (see $dir/server.log)" >&2
   sound_down
   return 1
 }
 
 sound_down() {
-  if [ -n "$SOUND_PID" ]; then
-    kill "$SOUND_PID" 2>/dev/null || true
-    wait "$SOUND_PID" 2>/dev/null || true
-  fi
-  [ -n "$SOUND_DIR" ] && rm -rf "$SOUND_DIR"
-  SOUND_PID="" SOUND_DIR=""
+  local pid
+  for pid in "${SOUND_PIDS[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  [ ${#SOUND_DIRS[@]} -eq 0 ] || rm -rf "${SOUND_DIRS[@]}"
+  SOUND_PIDS=() SOUND_DIRS=()
   unset PULSE_SERVER PULSE_CLIENTCONFIG SUITE_SOUND_SINK
 }
