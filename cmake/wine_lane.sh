@@ -1,17 +1,12 @@
 #!/bin/sh
 # wine_lane.sh COMMAND [ARGS...]: runs a Wine test's command in the lane CTest gave the test.
 # ./run test runs the Wine tests in several lanes side by side, each a display, a sound server and
-# a prefix of its own; CTest hands each test one lane (resource "wine", named in
+# a prefix with a wine server of its own; CTest hands each test one lane (resource "wine", named in
 # CTEST_RESOURCE_GROUP_0_WINE as "id:N,slots:1"), whose environment ./run wrote to
-# $SUITE_LANE_DIR/N.env. Each test starts on a wine server of its own: whatever the lane's last
-# test left running (a service that crashed or hung under qemu) is ended first, so that it cannot
-# take this test with it. Run without lanes (a plain ctest), the command keeps the environment and
-# the server it got.
+# $SUITE_LANE_DIR/N.env. Run without lanes (a plain ctest), the command keeps the environment it got.
 if [ -n "${CTEST_RESOURCE_GROUP_0_WINE:-}" ]; then
   lane=${CTEST_RESOURCE_GROUP_0_WINE#id:}
   lane=${lane%%,*}
   . "${SUITE_LANE_DIR:?the lanes are made by ./run test}/$lane.env" || exit 1
-  wineserver -k >/dev/null 2>&1
-  wineserver -w >/dev/null 2>&1
 fi
 exec "$@"
