@@ -19,6 +19,7 @@
 #include "win32common/ini_settings.h"
 #include "win32common/lookup_win32.h"
 #include "win32common/module_path.h"
+#include "win32common/replace_file.h"
 #include "win32common/wide_text.h"
 
 namespace {
@@ -107,14 +108,10 @@ void command_load_playing_song() {
   open_lyrics_document(*path);
 }
 
-// The saved file takes the old one's place in one step.
-bool replace_file(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
-
 void save_rows() {
   if (g_editor.document.rows().empty()) return;
   const std::string& path = g_editor.document_path;
+  // The saved file takes the old one's place in one step.
   if (write_lyrics_file(path, g_editor.document.rows(), replace_file)) {
     set_status(format_with_path(texts().saved, path));
   } else {

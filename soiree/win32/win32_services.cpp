@@ -10,6 +10,7 @@
 #include "soiree/win32/resource.h"
 #include "win32common/dialog_data.h"
 #include "win32common/entry_guard.h"
+#include "win32common/replace_file.h"
 #include "win32common/window_call.h"
 
 namespace {
@@ -138,7 +139,7 @@ bool Win32FileSystem::flush(File file, std::string& error) { return FlushFileBuf
 void Win32FileSystem::close(File file) { CloseHandle(file); }
 
 bool Win32FileSystem::replace(const std::string& from, const std::string& to, std::string& error) {
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) || last_error(error);
+  return replace_file(from, to) || last_error(error);
 }
 
 std::string Win32FileSystem::invalid_name_text() { return system_error_text(ERROR_INVALID_NAME); }

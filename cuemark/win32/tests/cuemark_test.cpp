@@ -163,10 +163,12 @@ TEST(Cuemark, TagsTheSongPlayingInTheStandinAndSavesItExactly) {
   }
   EXPECT_EQ(editor.status(), "Tag added...");
 
+  // The file is read once the editor says it is saved: a read while the save replaces the file
+  // would hold it open, as another program can (see SaveWaitsForAProgramThatHoldsTheFile).
   editor.command(ID_FILE_SAVE);
   const std::string saved = "[00:05]first\r\n\r\n[00:06]second\r\n[01:05]third";
-  EXPECT_TRUE(eventually([&] { return wine_test::read_file(lyrics) == saved; })) << wine_test::read_file(lyrics);
   EXPECT_TRUE(eventually([&] { return editor.status() == "Lyrics saved to " + lyrics + " file."; })) << editor.status();
+  EXPECT_EQ(wine_test::read_file(lyrics), saved);
 
   // Save As writes the same bytes to the file named in the save dialog.
   const std::string copy = dir.file("copy.LRC");
@@ -177,8 +179,8 @@ TEST(Cuemark, TagsTheSongPlayingInTheStandinAndSavesItExactly) {
   const std::wstring wide_copy(copy.begin(), copy.end());  // the scratch path is ASCII
   SendMessageW(file_name_box(dialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide_copy.c_str()));
   wine_test::post_click(dialog, IDOK);
-  EXPECT_TRUE(eventually([&] { return wine_test::read_file(copy) == saved; })) << wine_test::read_file(copy);
   EXPECT_TRUE(eventually([&] { return editor.status() == "Lyrics saved to " + copy + " file."; })) << editor.status();
+  EXPECT_EQ(wine_test::read_file(copy), saved);
 
   // A stopped player cannot give a time.
   player.command(kCmdStop);
@@ -280,6 +282,51 @@ TEST(Cuemark, ReportsAFailedSaveAndAFailedLookup) {
   ASSERT_TRUE(editor.take_message_box(caption, text));
   EXPECT_EQ(caption, "3. Nothing here - Winamp");
   EXPECT_EQ(text.rfind("Sorry! Can't get lyrics filename from Winamp!", 0), 0u) << text;
+}
+
+// Another program with the lyrics file open (a lyrics display, a virus scanner) makes the replace
+// of the file fail for as long as it holds it: the save waits a moment for it to let go, and when
+// it does not, says so and leaves the file as it was.
+TEST(Cuemark, SaveWaitsForAProgramThatHoldsTheFile) {
+  ScratchDir dir;
+  const std::string lyrics = dir.file("held.TXT");
+  const std::string temporary = lyrics + ".new~";
+  ASSERT_TRUE(wine_test::write_file(lyrics, "one\r\ntwo"));
+  FakePlayer player;
+  player.set_title("2. " + dir.file("held.mp3") + " - Winamp");
+  player.set_position_ms(7000);
+  Editor editor(dir);
+  ASSERT_NE(editor.form(), nullptr);
+  editor.command(ID_FILE_LOAD_PLAYING);
+  ASSERT_TRUE(eventually([&] { return editor.rows().size() == 2; }));
+  editor.click_row(0);
+  editor.run(ID_TAG_ADD);
+  ASSERT_EQ(editor.rows()[0], "[00:07]one");
+  // Opened as the C library opens a file for reading: others may read and write, not delete.
+  const auto hold = [&] {
+    return CreateFileA(lyrics.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+
+  HANDLE held = hold();
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  editor.command(ID_FILE_SAVE);
+  std::string caption, text;
+  ASSERT_TRUE(editor.take_message_box(caption, text));
+  CloseHandle(held);
+  EXPECT_EQ(text, "Can't save file " + lyrics + "!\nPlease check if it is Write-Protected or Read-Only.");
+  EXPECT_EQ(wine_test::read_file(lyrics), "one\r\ntwo");
+  EXPECT_FALSE(wine_test::file_exists(temporary));
+
+  // Let go while the save waits (its new file is written and stands beside the old one).
+  held = hold();
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  editor.command(ID_FILE_SAVE);
+  EXPECT_TRUE(eventually([&] { return wine_test::file_exists(temporary); }));
+  CloseHandle(held);
+  EXPECT_TRUE(eventually([&] { return editor.status() == "Lyrics saved to " + lyrics + " file."; })) << editor.status();
+  EXPECT_EQ(wine_test::read_file(lyrics), "[00:07]one\r\ntwo");
+  EXPECT_FALSE(wine_test::file_exists(temporary));
 }
 
 TEST(Cuemark, TraditionalChineseSystemShowsTheChineseTexts) {
