@@ -87,6 +87,11 @@ class Editor {
   bool take_message_box(std::string& caption, std::string& text) const {
     return wine_test::take_message_box(pid(), caption, text);
   }
+  // Loads the lyrics of the song playing; whether they came with `rows` rows.
+  bool load_playing(size_t rows) const {
+    command(ID_FILE_LOAD_PLAYING);
+    return eventually([&] { return this->rows().size() == rows; });
+  }
 
  private:
   std::string plugins_;
@@ -106,6 +111,16 @@ TEST(Cuemark, WithoutAPlayerTheTagCommandIsCancelled) {
   ASSERT_TRUE(editor.take_message_box(caption, text));
   EXPECT_EQ(caption, "Quilla's Rodovi Vov Avod v1.39");
   EXPECT_EQ(text, "Can't find Winamp v1.x! Action cancelled.");
+}
+
+// Writes the lyrics file of <dir>\<song>.mp3, which the scripted player then plays, 7 s in.
+std::string play_song_with_lyrics(const ScratchDir& dir, FakePlayer& player, const std::string& song,
+                                  const std::string& text) {
+  const std::string lyrics = dir.file(song + ".TXT");
+  EXPECT_TRUE(wine_test::write_file(lyrics, text));
+  player.set_title("2. " + dir.file(song + ".mp3") + " - Winamp");
+  player.set_position_ms(7000);
+  return lyrics;
 }
 
 // The save dialog's file name box (the Explorer form has a combo box, the old form an edit).
@@ -206,16 +221,12 @@ TEST(Cuemark, TagsTheSongPlayingInTheStandinAndSavesItExactly) {
 TEST(Cuemark, SaveWithARowSelectedWritesWhatTheUserDid) {
   using namespace std::string_literals;
   ScratchDir dir;
-  const std::string lyrics = dir.file("song.TXT");
-  const std::string original = "a\0b\r\n[00:01]two\r\nthree\r\nfour"s;
-  ASSERT_TRUE(wine_test::write_file(lyrics, original));
   FakePlayer player;
-  player.set_title("2. " + dir.file("song.mp3") + " - Winamp");
-  player.set_position_ms(7000);
+  const std::string original = "a\0b\r\n[00:01]two\r\nthree\r\nfour"s;
+  const std::string lyrics = play_song_with_lyrics(dir, player, "song", original);
   Editor editor(dir);
   ASSERT_NE(editor.form(), nullptr);
-  editor.command(ID_FILE_LOAD_PLAYING);
-  ASSERT_TRUE(eventually([&] { return editor.rows().size() == 4; }));
+  ASSERT_TRUE(editor.load_playing(4));
 
   struct Step {
     const char* what;
@@ -289,16 +300,12 @@ TEST(Cuemark, ReportsAFailedSaveAndAFailedLookup) {
 // it does not, says so and leaves the file as it was.
 TEST(Cuemark, SaveWaitsForAProgramThatHoldsTheFile) {
   ScratchDir dir;
-  const std::string lyrics = dir.file("held.TXT");
-  const std::string temporary = lyrics + ".new~";
-  ASSERT_TRUE(wine_test::write_file(lyrics, "one\r\ntwo"));
   FakePlayer player;
-  player.set_title("2. " + dir.file("held.mp3") + " - Winamp");
-  player.set_position_ms(7000);
+  const std::string lyrics = play_song_with_lyrics(dir, player, "held", "one\r\ntwo");
+  const std::string temporary = lyrics + ".new~";
   Editor editor(dir);
   ASSERT_NE(editor.form(), nullptr);
-  editor.command(ID_FILE_LOAD_PLAYING);
-  ASSERT_TRUE(eventually([&] { return editor.rows().size() == 2; }));
+  ASSERT_TRUE(editor.load_playing(2));
   editor.click_row(0);
   editor.run(ID_TAG_ADD);
   ASSERT_EQ(editor.rows()[0], "[00:07]one");
