@@ -2,6 +2,8 @@
 
 namespace {
 
+// How long the move is tried again while `to` is held open, and how often.
+constexpr DWORD kReplaceRetryMs = 3000;
 constexpr DWORD kRetryStepMs = 50;
 
 // A sharing error on a plain writable file: somebody holds it, and may let go soon.

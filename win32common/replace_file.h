@@ -8,6 +8,3 @@
 // the move fail with a sharing error, so the move is tried again for a few seconds before it
 // fails; a read-only file or a folder at `to` fails at once. On failure GetLastError() says why.
 bool replace_file(const std::string& from, const std::string& to);
-
-// How long replace_file keeps trying while `to` is held open.
-constexpr DWORD kReplaceRetryMs = 3000;
