@@ -112,7 +112,12 @@ function(suite_native_test name)
   endif()
   suite_gtest_program(${name} "GTest::gtest;GTest::gtest_main" ${N_UNPARSED_ARGUMENTS})
   target_compile_definitions(${name} PRIVATE SUITE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${SUITE_NATIVE_TEST_TIMEOUT})
+  # A scratch folder of its own for each test of each build tree: the same test of two builds or
+  # two clones that run at the same time on one machine never shares a temporary file.
+  set(scratch ${CMAKE_BINARY_DIR}/scratch/${name})
+  file(MAKE_DIRECTORY ${scratch})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${SUITE_NATIVE_TEST_TIMEOUT}
+    ENVIRONMENT "TMPDIR=${scratch};TEST_TMPDIR=${scratch}")
   if(N_THREADED)
     add_dependencies(suite_threaded_tests ${name})
   endif()
