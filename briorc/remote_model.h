@@ -85,7 +85,6 @@ class RemoteModel {
 
   bool mapped() const { return channel_.block() != nullptr; }
   int channel() const { return channel_.channel(); }
-  bool enhancer_on() const { return enhancer_on_; }
   bool pitch_on() const { return pitch_on_; }
   bool reverb_on() const { return reverb_on_; }
   bool keep_pitch() const { return keep_pitch_; }

@@ -57,9 +57,6 @@ class PreparedConvolution {
   bool mono_in() const { return mono_in_; }
   bool mono_out() const { return mono_out_; }
   bool half_rate() const { return half_rate_; }
-  int input_channels() const { return input_channels_; }
-  int output_channels() const { return output_channels_; }
-  int file1_channels() const { return file1_channels_; }
   int processing_rate() const { return processing_rate_; }
   size_t n() const { return n_; }
   size_t transform_size() const { return size_; }

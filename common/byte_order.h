@@ -30,7 +30,6 @@ inline void write_u32le(uint8_t* p, uint32_t v) {
 }
 
 inline void write_i16le(uint8_t* p, int16_t v) { write_u16le(p, static_cast<uint16_t>(v)); }
-inline void write_i32le(uint8_t* p, int32_t v) { write_u32le(p, static_cast<uint32_t>(v)); }
 
 inline void append_u16le(std::vector<uint8_t>& out, uint16_t v) {
   out.push_back(static_cast<uint8_t>(v));

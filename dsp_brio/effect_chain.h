@@ -28,7 +28,6 @@ class EffectChain {
   int process_slice(int16_t* samples, int frames, bool mono);
 
   bool speed_active() const { return speed_active_; }
-  double stereo_k() const { return stereo_k_; }
   const SpeedFifo& fifo() const { return fifo_; }
   SpeedFifo& fifo() { return fifo_; }
   const PitchShifter& pitch() const { return pitch_; }

@@ -100,12 +100,6 @@ std::string PartyEngine::blink_tick(int timer) {
   }
 }
 
-std::string PartyEngine::line_on_window(ListId id, int i) {
-  std::string text;
-  w_.on_window([&] { text = list(id).line(i); });
-  return text;
-}
-
 int PartyEngine::count_on_window(ListId id) {
   int n = 0;
   w_.on_window([&] { n = list(id).count(); });

@@ -96,8 +96,6 @@ class PartyEngine {
   // The player handles our sent queries before the posted start, so the first status query
   // can read "stopped" although the song is about to play: wait, bounded, for it to start.
   bool wait_started(std::atomic<int>& stop);
-  // The line text of entry i of a list, read on the window thread.
-  std::string line_on_window(ListId id, int i);
   int count_on_window(ListId id);
   void update_hint(ListId id, int i, std::string& remembered);
 

@@ -30,7 +30,6 @@ class PaintDC : public ScopedDC {
  public:
   explicit PaintDC(HWND window) : ScopedDC(nullptr), window_(window) { dc_ = BeginPaint(window, &paint_); }
   ~PaintDC() { EndPaint(window_, &paint_); }
-  const RECT& dirty() const { return paint_.rcPaint; }
 
  private:
   HWND window_;

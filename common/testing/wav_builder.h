@@ -7,18 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "common/testing/memory_stream.h"
 
 namespace wavtest {
 
-inline void put_le(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
 inline std::vector<uint8_t> pcm16_bytes(const std::vector<int16_t>& samples) {
   std::vector<uint8_t> out;
   out.reserve(samples.size() * 2);
-  for (int16_t s : samples) put_le(out, static_cast<uint16_t>(s), 2);
+  for (int16_t s : samples) append_u16le(out, static_cast<uint16_t>(s));
   return out;
 }
 
@@ -38,7 +35,7 @@ class WavBuilder {
   }
   WavBuilder& chunk(const char* id, const std::vector<uint8_t>& body, int64_t claimed_size = -1) {
     bytes_.insert(bytes_.end(), id, id + 4);
-    put_le(bytes_, claimed_size < 0 ? static_cast<uint32_t>(body.size()) : static_cast<uint32_t>(claimed_size), 4);
+    append_u32le(bytes_, claimed_size < 0 ? static_cast<uint32_t>(body.size()) : static_cast<uint32_t>(claimed_size));
     bytes_.insert(bytes_.end(), body.begin(), body.end());
     return *this;
   }
@@ -46,13 +43,13 @@ class WavBuilder {
     std::vector<uint8_t> body;
     const uint16_t align = f.block_align >= 0 ? static_cast<uint16_t>(f.block_align)
                                               : static_cast<uint16_t>(f.channels * f.bits / 8);
-    put_le(body, f.tag, 2);
-    put_le(body, f.channels, 2);
-    put_le(body, f.rate, 4);
-    put_le(body, f.rate * align, 4);
-    put_le(body, align, 2);
-    put_le(body, f.bits, 2);
-    if (f.extra >= 2) put_le(body, f.extra - 2, 2);  // cbSize, then zeros
+    append_u16le(body, f.tag);
+    append_u16le(body, f.channels);
+    append_u32le(body, f.rate);
+    append_u32le(body, f.rate * align);
+    append_u16le(body, align);
+    append_u16le(body, f.bits);
+    if (f.extra >= 2) append_u16le(body, f.extra - 2);  // cbSize, then zeros
     body.resize(16 + f.extra, 0);
     return chunk("fmt ", body);
   }
@@ -67,7 +64,7 @@ class WavBuilder {
   std::vector<uint8_t> bytes() const {
     std::vector<uint8_t> out = bytes_;
     const uint32_t riff = static_cast<uint32_t>(out.size() - 8);
-    for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<uint8_t>(riff >> (8 * i));
+    write_u32le(out.data() + 4, riff);
     return out;
   }
 

@@ -21,7 +21,6 @@ HWND g_main = nullptr;
 }  // namespace
 
 HINSTANCE app_instance() { return GetModuleHandleA(nullptr); }
-DWORD window_thread_id() { return g_window_thread; }
 void set_window_thread() { g_window_thread = GetCurrentThreadId(); }
 HWND main_window() { return g_main; }
 void set_main_window(HWND window) { g_main = window; }

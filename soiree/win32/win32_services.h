@@ -17,7 +17,6 @@
 constexpr const char* kCaption = "Soiree";
 
 // The thread that owns the program's windows.
-DWORD window_thread_id();
 void set_window_thread();
 // The main window (owner of questions asked on the window thread).
 HWND main_window();

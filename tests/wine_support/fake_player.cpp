@@ -42,11 +42,8 @@ LRESULT FakePlayer::handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       std::lock_guard<std::mutex> hold(lock_);
       return static_cast<LRESULT>(title_.size());
     }
-    case WM_KEYDOWN: {
-      std::lock_guard<std::mutex> hold(lock_);
-      keys_down_.push_back(wparam);
+    case WM_KEYDOWN:
       return 0;
-    }
     case WM_USER: {
       std::lock_guard<std::mutex> hold(lock_);
       switch (lparam) {
@@ -54,9 +51,7 @@ LRESULT FakePlayer::handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         case 104: return position_ms_ >= 0 ? 1 : 0;
         case 105: return wparam == 0 ? position_ms_ : 240;
         case 106:
-          last_jump_ms_ = static_cast<int>(wparam);
           position_ms_ = static_cast<int>(wparam);
-          ++jumps_;
           return 0;
         case 120: {
           ++playlist_requests_;
@@ -98,24 +93,9 @@ void FakePlayer::set_playlist(const std::string& path, const std::vector<std::st
   current_entry_ = current;
 }
 
-int FakePlayer::last_jump_ms() const {
-  std::lock_guard<std::mutex> hold(lock_);
-  return last_jump_ms_;
-}
-
-int FakePlayer::jump_count() const {
-  std::lock_guard<std::mutex> hold(lock_);
-  return jumps_;
-}
-
 int FakePlayer::playlist_requests() const {
   std::lock_guard<std::mutex> hold(lock_);
   return playlist_requests_;
-}
-
-std::vector<WPARAM> FakePlayer::keys_down() const {
-  std::lock_guard<std::mutex> hold(lock_);
-  return keys_down_;
 }
 
 }  // namespace wine_test

@@ -30,10 +30,7 @@ class FakePlayer {
   // is `current`.
   void set_playlist(const std::string& path, const std::vector<std::string>& lines, int current);
 
-  int last_jump_ms() const;
-  int jump_count() const;
   int playlist_requests() const;
-  std::vector<WPARAM> keys_down() const;
 
   // Makes the player's thread stop serving messages, as a hung player does; true once it has.
   bool hang() { return window_->hold(); }
@@ -51,10 +48,7 @@ class FakePlayer {
   std::string playlist_path_;
   std::vector<std::string> playlist_;
   int current_entry_ = 0;
-  int last_jump_ms_ = -1;
-  int jumps_ = 0;
   int playlist_requests_ = 0;
-  std::vector<WPARAM> keys_down_;
 
   std::unique_ptr<WindowThread> window_;  // last, so ended first: its thread serves the members above
 };
