@@ -8,7 +8,7 @@
 #include "common/testing/fake_shared_memory.h"
 #include "dsp_brio/brio_plugin.h"
 #include "dsp_brio/tests/render_fixture.h"
-#include "standin/demo_clip.h"
+#include "common/demo_clip.h"
 
 namespace {
 

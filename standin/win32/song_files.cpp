@@ -1,6 +1,6 @@
 #include "song_files.h"
 
-#include "standin/pcm_wav.h"
+#include "common/pcm_wav.h"
 
 bool inspect_song_file(const std::string& path, SongFile& song, std::string& error) {
   // The header only, by the stand-in's own reading rules: the samples are streamed as they play.

@@ -21,8 +21,8 @@
 #include "play_window.h"
 #include "player_window.h"
 #include "timed_clicks.h"
-#include "standin/demo_clip.h"
-#include "standin/pcm_wav.h"
+#include "common/demo_clip.h"
+#include "common/pcm_wav.h"
 
 namespace {
 

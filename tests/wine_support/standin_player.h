@@ -7,7 +7,7 @@
 #include <string>
 
 #include "player_api/player_messages.h"
-#include "standin/pcm_wav.h"
+#include "common/pcm_wav.h"
 #include "tests/wine_support/wine_support.h"
 
 namespace wine_test {

@@ -13,8 +13,8 @@
 #include "player_api/player_messages.h"
 #include "player_api/winamp_dsp.h"
 #include "player_api/winamp_dsp2.h"
-#include "standin/demo_clip.h"
-#include "standin/pcm_wav.h"
+#include "common/demo_clip.h"
+#include "common/pcm_wav.h"
 #include "tests/wine_support/wine_support.h"
 #include "win32common/proc_address.h"
 

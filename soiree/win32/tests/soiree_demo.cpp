@@ -11,7 +11,7 @@
 #include "player_api/player_messages.h"
 #include "soiree/win32/resource.h"
 #include "soiree/win32/tests/soiree_driver.h"
-#include "standin/pcm_wav.h"
+#include "common/pcm_wav.h"
 #include "tests/wine_support/wine_support.h"
 
 using namespace wine_test;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "soiree/win32/resource.h"
-#include "standin/pcm_wav.h"
+#include "common/pcm_wav.h"
 #include "tests/wine_support/wine_support.h"
 
 namespace soiree_driver {

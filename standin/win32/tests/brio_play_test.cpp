@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "player_driver.h"
-#include "standin/demo_clip.h"
-#include "standin/pcm_wav.h"
+#include "common/demo_clip.h"
+#include "common/pcm_wav.h"
 #include "tests/wine_support/wine_support.h"
 
 using namespace wine_test;

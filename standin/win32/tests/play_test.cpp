@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "player_api/player_messages.h"
-#include "standin/pcm_wav.h"
+#include "common/pcm_wav.h"
 #include "standin/player_ipc.h"
 #include "player_driver.h"
 #include "tests/wine_support/wine_support.h"

@@ -13,7 +13,7 @@
 
 #include "player_driver.h"
 #include "sound_recorder.h"
-#include "standin/pcm_wav.h"
+#include "common/pcm_wav.h"
 #include "tests/wine_support/wine_support.h"
 
 using namespace wine_test;

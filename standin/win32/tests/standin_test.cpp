@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "standin/pcm_wav.h"
+#include "common/pcm_wav.h"
 #include "standin/win32/tests/player_driver.h"
 #include "tests/wine_support/wine_support.h"
 

@@ -11,7 +11,7 @@
 #include <map>
 
 #include "player_driver.h"
-#include "standin/pcm_wav.h"
+#include "common/pcm_wav.h"
 #include "standin/player_model.h"
 #include "tests/wine_support/wine_support.h"
 

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "standin/demo_clip.h"
-#include "standin/pcm_wav.h"
+#include "common/demo_clip.h"
+#include "common/pcm_wav.h"
 #include "tests/wine_support/wine_support.h"
 #include "vis_glaze/win32/tests/glaze_wine.h"
 

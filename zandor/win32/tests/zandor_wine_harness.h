@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "player_api/winamp_dsp.h"
-#include "standin/pcm_wav.h"
+#include "common/pcm_wav.h"
 #include "tests/wine_support/loaded_dsp.h"
 #include "tests/wine_support/wine_support.h"
 #include "zandor/win32/resource.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/testing/fuzz_support.h"
-#include "standin/pcm_wav.h"
+#include "common/pcm_wav.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzFile file(data, size);

@@ -1,4 +1,4 @@
-#include "standin/pcm_wav.h"
+#include "common/pcm_wav.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <random>
 
 #include "common/byte_order.h"
-#include "standin/demo_clip.h"
+#include "common/demo_clip.h"
 
 // The largest single allocation since the last reset: the reader must size what it holds by the
 // bytes that are really in the file, not by what a header claims.
