@@ -23,17 +23,27 @@ class RemoteView {
   virtual void enable_block_controls(bool enabled) = 0;
 };
 
+// The switches that take a section's effect out of the block (`always`: a slider no switch
+// governs). While a section is off its sliders move only their read-outs.
+enum class Section { always, enhancer, pitch, reverb, count };
+
 // A slider and the block field it shows, in units of `scale`; its range is the field's (see
-// kParameterKeys) in those units.
+// kParameterKeys) in those units. `off_value` is what the field holds while its section is off;
+// `readout` (if any) shows a position in the text control `readout_id`.
 struct SliderSpec {
   int id;
   int32_t ParameterBlock::*field;
   int scale;
   int line, page;
+  Section section;
+  int32_t off_value;
+  int readout_id;
+  std::string (*readout)(int position);
 
-  int min() const { return parameter_key(field)->min / scale; }
-  int max() const { return parameter_key(field)->max / scale; }
+  int min() const { return parameter_key(field).min / scale; }
+  int max() const { return parameter_key(field).max / scale; }
   int position(int32_t value) const { return static_cast<int>(static_cast<uint32_t>(value) / static_cast<uint32_t>(scale)); }
+  int32_t value_at(int position) const { return static_cast<int32_t>(static_cast<uint32_t>(position) * static_cast<uint32_t>(scale)); }
 };
 extern const SliderSpec kRemoteSliders[8];
 
@@ -85,8 +95,8 @@ class RemoteModel {
 
   bool mapped() const { return channel_.block() != nullptr; }
   int channel() const { return channel_.channel(); }
-  bool pitch_on() const { return pitch_on_; }
-  bool reverb_on() const { return reverb_on_; }
+  bool pitch_on() const { return section_on(Section::pitch); }
+  bool reverb_on() const { return section_on(Section::reverb); }
   bool keep_pitch() const { return keep_pitch_; }
 
  private:
@@ -95,11 +105,12 @@ class RemoteModel {
   int32_t read(int32_t ParameterBlock::*field) const;
   void toggle(int32_t ParameterBlock::*field);
   void compensate(RemoteView& view, uint32_t speed);
+  bool section_on(Section section) const { return section_on_[static_cast<int>(section)]; }
+  // The section's fields go to their off values, or back to their sliders' positions.
+  void flip_section(RemoteView& view, Section section);
   void switch_channel(RemoteView& view, int channel);
 
   BlockChannel channel_;
-  bool enhancer_on_ = true;
-  bool pitch_on_ = true;
-  bool reverb_on_ = true;
+  bool section_on_[static_cast<int>(Section::count)] = {true, true, true, true};
   bool keep_pitch_ = true;
 };

@@ -2,6 +2,7 @@
 // The reverb's settings as the dialog edits them and "plugin.ini" keeps them.
 #include <string>
 
+#include "common/setting_table.h"
 #include "common/settings_store.h"
 
 constexpr const char* kCathedraSection = "Cathedra";
@@ -19,16 +20,18 @@ struct ReverbSettings {
   bool operator==(const ReverbSettings&) const = default;
 };
 
-// An integer key, the field it feeds and the range the dialog offers (flags: 0 or 1). Stored
-// values load as they are; absent keys give the field's default above.
-struct ReverbIntKey {
-  const char* name;
-  int ReverbSettings::*field;
-  int min = 0;
-  int max = 1;
+// The integer keys, the fields they feed, their defaults (those of the record above) and the
+// ranges the dialog offers (flags: 0 or 1). Stored values load as they are.
+using ReverbIntKey = SettingKey<ReverbSettings>;
+inline constexpr ReverbIntKey kReverbIntKeys[] = {
+    {"CathQuadMode", &ReverbSettings::spatial, 0},
+    {"CathMix", &ReverbSettings::mix, 0, 0, 100},
+    {"CathGain", &ReverbSettings::gain, 100, 0, 200},
+    {"CathForceMonoIn", &ReverbSettings::force_mono_in, 0},
+    {"CathForceMonoOut", &ReverbSettings::force_mono_out, 0},
+    {"CathForceHalfRate", &ReverbSettings::force_half_rate, 0},
 };
-extern const ReverbIntKey kReverbIntKeys[6];
-const ReverbIntKey& reverb_key(int ReverbSettings::*field);
+constexpr const ReverbIntKey& reverb_key(int ReverbSettings::*field) { return setting_key(kReverbIntKeys, field); }
 
 // The eight keys of section "Cathedra" with their defaults for absent keys.
 ReverbSettings load_reverb_settings(SettingsStore& store);

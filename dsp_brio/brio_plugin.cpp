@@ -3,14 +3,10 @@
 #include <algorithm>
 
 void load_brio_settings(SettingsStore& store, ParameterBlock& s) {
-  for (const ParameterKey& k : kParameterKeys)
-    if (k.has_default) s.*k.field = k.default_value;
-  for (const ParameterKey& k : kParameterKeys) s.*k.field = store.get_int(kBrioSection, k.name, s.*k.field);
+  load_setting_table(store, kBrioSection, kParameterKeys, s, SettingText::profile_int);
 }
 
-void save_brio_settings(SettingsStore& store, const ParameterBlock& s) {
-  for (const ParameterKey& k : kParameterKeys) store.set_int(kBrioSection, k.name, s.*k.field);
-}
+void save_brio_settings(SettingsStore& store, const ParameterBlock& s) { save_setting_table(store, kBrioSection, kParameterKeys, s); }
 
 BrioPlugin::BrioPlugin(SharedMemory& memory) : channel_(memory) {}
 
@@ -33,8 +29,8 @@ int BrioPlugin::start(int sample_rate) {
 
 void BrioPlugin::refresh_from(const ParameterBlock& shared) {
   for (const ParameterKey& k : kParameterKeys) {
-    const int32_t v = load_field(shared.*k.field);
-    if (v != settings_.*k.field) settings_.*k.field = v;
+    const int32_t v = load_field(shared.*k.member);
+    if (v != settings_.*k.member) settings_.*k.member = v;
   }
 }
 

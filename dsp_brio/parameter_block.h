@@ -3,6 +3,9 @@
 // working settings, which have the same layout.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+
+#include "common/setting_table.h"
 
 struct ParameterBlock {
   int32_t SEAmount;     // stereo enhancer, 0..2048, 1024 neutral
@@ -30,23 +33,30 @@ static_assert(offsetof(ParameterBlock, Speed) == 48);
 constexpr size_t kParameterBlockBytes = sizeof(ParameterBlock);
 constexpr int32_t kSpeedUnity = 16777216;
 
-// One settings key: the field it feeds, its default and the range of values the controls offer
-// (the plug-in takes stored values as they are). `has_default` is false for the two reverb flags,
-// which keep whatever value they already had.
-struct ParameterKey {
-  const char* name;
-  int32_t ParameterBlock::*field;
-  int32_t default_value;
-  bool has_default;
-  int32_t min = 0;
-  int32_t max = 1;  // flags: 0 or 1
+// The twelve settings keys in the order they are read and written, with the range of values the
+// controls offer (the plug-in takes stored values as they are); ClipCount has no key. The two
+// reverb flags have no default of their own: an absent key leaves them as they were.
+using ParameterKey = SettingKey<ParameterBlock, int32_t>;
+inline constexpr ParameterKey kParameterKeys[] = {
+    {"SEAmount", &ParameterBlock::SEAmount, 1024, 0, 2048},
+    {"PSSemitones", &ParameterBlock::PSSemitones, 12, 0, 24},
+    {"PSCents", &ParameterBlock::PSCents, 100, 0, 200},
+    {"PSSweep", &ParameterBlock::PSSweep, 8192, 0, 16384},
+    {"RVBAmount", &ParameterBlock::RVBAmount, 12000, 0, 16384},
+    {"RVBLength", &ParameterBlock::RVBLength, 9000, 0, 16384},
+    {"RVB3D", &ParameterBlock::RVB3D, 0, 0, 1, SettingRule::keeps_value},
+    {"RVBInv", &ParameterBlock::RVBInv, 0, 0, 1, SettingRule::keeps_value},
+    {"QGain", &ParameterBlock::QGain, 11000, 0, 16384},
+    {"QDither", &ParameterBlock::QDither, 0},
+    {"Bypass", &ParameterBlock::Bypass, 0},
+    {"Speed", &ParameterBlock::Speed, kSpeedUnity, kSpeedUnity / 2, kSpeedUnity},  // half to full speed
 };
+static_assert(std::size(kParameterKeys) == 12);
 
-// The twelve keys in the order they are read and written; ClipCount has no key.
-extern const ParameterKey kParameterKeys[12];
-
-// The key of a field (ClipCount has none: nullptr).
-const ParameterKey* parameter_key(int32_t ParameterBlock::*field);
+// The key of a field (not ClipCount, which has none).
+constexpr const ParameterKey& parameter_key(int32_t ParameterBlock::*field) {
+  return setting_key(kParameterKeys, field);
+}
 
 // The values the remote control puts into a block it creates.
 ParameterBlock remote_default_block();

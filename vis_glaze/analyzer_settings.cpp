@@ -4,20 +4,12 @@
 
 AnalyzerSettings default_settings() { return AnalyzerSettings{}; }
 
-const SettingRange& setting_range(int AnalyzerSettings::*field) {
-  for (const SettingRange& r : kRangedSettings)
-    if (r.field == field) return r;
-  return kRangedSettings[0];  // not reached: callers name fields of the table
-}
+const SettingRange& setting_range(int AnalyzerSettings::*field) { return setting_key(kRangedSettings, field); }
 
-int ranged_value(const AnalyzerSettings& s, int AnalyzerSettings::*field) {
-  const SettingRange& r = setting_range(field);
-  const int v = s.*field;
-  return v < r.lo ? r.lo : (v > r.hi ? r.hi : v);
-}
+int ranged_value(const AnalyzerSettings& s, int AnalyzerSettings::*field) { return setting_range(field).clamp(s.*field); }
 
 void clamp_settings(AnalyzerSettings& s) {
-  for (const SettingRange& r : kRangedSettings) s.*r.field = ranged_value(s, r.field);
+  for (const SettingRange& r : kRangedSettings) s.*r.member = r.clamp(s.*r.member);
   // A low bin at or above the high bin would leave no bins at all: it goes one below.
   if (s.low_frequency >= s.high_frequency) s.low_frequency = s.high_frequency - 1;
 }

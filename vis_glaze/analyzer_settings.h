@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "common/setting_table.h"
+
 // One profile's integer settings. Ranges are those a profile file is clamped to on load.
 struct AnalyzerSettings {
   int falloff = 14;            // bar fall per frame, levels, 0..75
@@ -34,24 +36,19 @@ struct AnalyzerSettings {
 // value a missing key reads as (three differ from the built-in defaults above). This one table is
 // what the settings file is clamped to, what the configuration page's trackbars span, and what
 // the geometry update relies on.
-struct SettingRange {
-  const char* key;
-  int AnalyzerSettings::*field;
-  int read_default;
-  int lo, hi;
-};
+using SettingRange = SettingKey<AnalyzerSettings>;
 inline constexpr SettingRange kRangedSettings[] = {
-    {"Falloff", &AnalyzerSettings::falloff, 14, 0, 75},
-    {"PeakChange", &AnalyzerSettings::peak_change, 80, 0, 255},
-    {"Bar Width", &AnalyzerSettings::bar_width, 3, 1, 15},
-    {"X-Spacing", &AnalyzerSettings::x_spacing, 1, 0, 10},
-    {"Y-Spacing", &AnalyzerSettings::y_spacing, 1, 1, 7},
-    {"High Frequency", &AnalyzerSettings::high_frequency, 400, 1, 575},
-    {"Low Frequency", &AnalyzerSettings::low_frequency, 0, 0, 574},
-    {"Window Height", &AnalyzerSettings::window_height, 61, 8, 258},
-    {"Window Width", &AnalyzerSettings::window_width, 300, 24, 16384},
-    {"Attach To", &AnalyzerSettings::attach_to, 0, 0, 2},
-    {"Location", &AnalyzerSettings::location, 0, 0, 1},
+    {"Falloff", &AnalyzerSettings::falloff, 14, 0, 75, SettingRule::clamped},
+    {"PeakChange", &AnalyzerSettings::peak_change, 80, 0, 255, SettingRule::clamped},
+    {"Bar Width", &AnalyzerSettings::bar_width, 3, 1, 15, SettingRule::clamped},
+    {"X-Spacing", &AnalyzerSettings::x_spacing, 1, 0, 10, SettingRule::clamped},
+    {"Y-Spacing", &AnalyzerSettings::y_spacing, 1, 1, 7, SettingRule::clamped},
+    {"High Frequency", &AnalyzerSettings::high_frequency, 400, 1, 575, SettingRule::clamped},
+    {"Low Frequency", &AnalyzerSettings::low_frequency, 0, 0, 574, SettingRule::clamped},
+    {"Window Height", &AnalyzerSettings::window_height, 61, 8, 258, SettingRule::clamped},
+    {"Window Width", &AnalyzerSettings::window_width, 300, 24, 16384, SettingRule::clamped},
+    {"Attach To", &AnalyzerSettings::attach_to, 0, 0, 2, SettingRule::clamped},
+    {"Location", &AnalyzerSettings::location, 0, 0, 1, SettingRule::clamped},
 };
 // The entry of a ranged field (the table holds every field named in it).
 const SettingRange& setting_range(int AnalyzerSettings::*field);

@@ -60,8 +60,8 @@ void read_position(ProfileFiles& f, AnalyzerSettings& s) {
 
 void read_section(SettingsStore& store, const std::string& name, AnalyzerSettings& s) {
   const char* sec = name.c_str();
-  for (const SettingRange& k : kRangedSettings) s.*k.field = store.get_int(sec, k.key, k.read_default);
-  clamp_settings(s);
+  load_setting_table(store, sec, kRangedSettings, s, SettingText::profile_int);
+  clamp_settings(s);  // the low bin below the high one
   for (int i = 0; i < 3; ++i) s.border_colours[i] = store.get_int(sec, kBorderKeys[i], 0);
   for (const PlainKey& k : kPlainKeys) s.*k.field = store.get_int(sec, k.key, 0);
   s.reverse_left = store.get_int(sec, "ReverseLeft", 1) != 0;
@@ -70,7 +70,7 @@ void read_section(SettingsStore& store, const std::string& name, AnalyzerSetting
 
 void write_section(SettingsStore& store, const std::string& name, const AnalyzerSettings& s) {
   const char* sec = name.c_str();
-  for (const SettingRange& k : kRangedSettings) store.set_int(sec, k.key, s.*k.field);
+  save_setting_table(store, sec, kRangedSettings, s);
   for (int i = 0; i < 3; ++i) store.set_int(sec, kBorderKeys[i], s.border_colours[i]);
   for (const PlainKey& k : kPlainKeys) store.set_int(sec, k.key, s.*k.field);
   store.set_int(sec, "ReverseLeft", s.reverse_left ? 1 : 0);

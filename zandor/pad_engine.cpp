@@ -114,12 +114,12 @@ void PadEngine::set(PadParam param, int value) {
 
 PadSettings PadEngine::settings() const {
   PadSettings s;
-  for (const PadField& f : kPadFields) s.*f.member = get(f.param);
+  for (const PadField& f : kPadFields) s.*f.member = get(pad_param(f));
   return s;
 }
 
 void PadEngine::init_params(const PadSettings& s) {
-  for (const PadField& f : kPadFields) set(f.param, s.*f.member);
+  for (const PadField& f : kPadFields) set(pad_param(f), s.*f.member);
 }
 
 void PadEngine::init(const std::string& folder_prefix, const PadSettings& s, const SlotPaths& paths) {

@@ -29,8 +29,8 @@ void load_pad_settings(SettingsStore& store, PadSettings& s, SlotPaths& paths) {
   const char* sec = kZandorSection;
   const PadSettings defaults;
   for (const PadField& f : kPadFields) {
-    if (f.param == PadParam::delay || f.param == PadParam::delay_bpm) continue;
-    s.*f.member = f.bring(read_decimal_setting(store, sec, f.key, defaults.*f.member));
+    const PadParam param = pad_param(f);
+    if (param != PadParam::delay && param != PadParam::delay_bpm) load_setting(store, sec, f, s, SettingText::decimal);
   }
   // "FXDelay" holds the delay and, after a comma, the readout flag.
   const std::string delay = store.get_string(sec, pad_field(PadParam::delay).key, delay_text(defaults).c_str());
@@ -46,10 +46,11 @@ void load_pad_settings(SettingsStore& store, PadSettings& s, SlotPaths& paths) {
 void save_pad_settings(SettingsStore& store, const PadSettings& s, const SlotPaths& paths) {
   const char* sec = kZandorSection;
   for (const PadField& f : kPadFields) {
-    if (f.param == PadParam::delay)
+    const PadParam param = pad_param(f);
+    if (param == PadParam::delay)
       store.set_string(sec, f.key, delay_text(s).c_str());
-    else if (f.param != PadParam::delay_bpm)
-      store.set_int(sec, f.key, s.*f.member);
+    else if (param != PadParam::delay_bpm)
+      save_setting(store, sec, f, s);
   }
   for (int slot = 1; slot <= kPadSlots; ++slot)
     store.set_string(sec, slot_ini_key(slot).c_str(), paths[slot - 1].c_str());

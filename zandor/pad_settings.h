@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "common/setting_table.h"
 #include "common/settings_store.h"
 
 constexpr const char* kZandorSection = "Zandor";
@@ -33,42 +34,31 @@ struct PadSettings {
 enum class PadParam { volume, start, multiple, reverse, pingpong, delay, delay_bpm, falloff, allow_8bit,
                       mix_volume, samp_source, samp_max, count };
 
-// One setting: its INI key, the member it feeds and what a value is brought to. Loading, the
-// engine's `set`, the dialog's sliders and the engine's snapshot all go through this table; the
-// defaults are those of PadSettings.
-struct PadField {
-  enum Kind { range, flag, kept };  // clamped into [min, max] / 0 or 1 / as it is
-  PadParam param;
-  const char* key;  // delay and delay_bpm share "FXDelay" ("%d,%d")
-  int PadSettings::*member;
-  Kind kind;
-  int min = 0;
-  int max = 0;
-
-  int bring(int value) const {
-    if (kind == range) return value < min ? min : value > max ? max : value;
-    if (kind == flag) return value != 0 ? 1 : 0;
-    return value;
-  }
-};
-
+// One setting: its INI key, the member it feeds, its default (that of PadSettings) and what a
+// value is brought to. Loading, the engine's `set`, the dialog's sliders and the engine's
+// snapshot all go through this table, whose order is that of PadParam.
+using PadField = SettingKey<PadSettings>;
+constexpr SettingRule kRange = SettingRule::clamped, kFlag = SettingRule::flag;
 inline constexpr PadField kPadFields[] = {
-    {PadParam::volume, "FXVolume", &PadSettings::volume, PadField::range, 0, 100},
-    {PadParam::start, "FXStart", &PadSettings::start, PadField::range, 0, 1000},
-    {PadParam::multiple, "FXMultiple", &PadSettings::multiple, PadField::flag},
-    {PadParam::reverse, "FXReverse", &PadSettings::reverse, PadField::flag},
-    {PadParam::pingpong, "FXPingpong", &PadSettings::pingpong, PadField::flag},
-    {PadParam::delay, "FXDelay", &PadSettings::delay, PadField::range, kDelayMin, kDelayMax},
-    {PadParam::delay_bpm, "FXDelay", &PadSettings::delay_bpm, PadField::flag},
-    {PadParam::falloff, "FXFalloff", &PadSettings::falloff, PadField::range, 0, 100},
-    {PadParam::allow_8bit, "FXAllow8Bit", &PadSettings::allow_8bit, PadField::flag},
-    {PadParam::mix_volume, "FXMixVolume", &PadSettings::mix_volume, PadField::range, 0, 100},
-    {PadParam::samp_source, "FXSampSource", &PadSettings::samp_source, PadField::kept},
-    {PadParam::samp_max, "FXSampMax", &PadSettings::samp_max, PadField::kept},
+    {"FXVolume", &PadSettings::volume, 100, 0, 100, kRange},
+    {"FXStart", &PadSettings::start, 0, 0, 1000, kRange},
+    {"FXMultiple", &PadSettings::multiple, 0, 0, 1, kFlag},
+    {"FXReverse", &PadSettings::reverse, 0, 0, 1, kFlag},
+    {"FXPingpong", &PadSettings::pingpong, 0, 0, 1, kFlag},
+    // delay and delay_bpm share "FXDelay" ("%d,%d")
+    {"FXDelay", &PadSettings::delay, 15000, kDelayMin, kDelayMax, kRange},
+    {"FXDelay", &PadSettings::delay_bpm, 0, 0, 1, kFlag},
+    {"FXFalloff", &PadSettings::falloff, 100, 0, 100, kRange},
+    {"FXAllow8Bit", &PadSettings::allow_8bit, 0, 0, 1, kFlag},
+    {"FXMixVolume", &PadSettings::mix_volume, 100, 0, 100, kRange},
+    // these two are kept as they are
+    {"FXSampSource", &PadSettings::samp_source, 0, 0, 0},
+    {"FXSampMax", &PadSettings::samp_max, 300, 0, 0},
 };
 static_assert(std::size(kPadFields) == static_cast<size_t>(PadParam::count));
 
 constexpr const PadField& pad_field(PadParam param) { return kPadFields[static_cast<int>(param)]; }
+constexpr PadParam pad_param(const PadField& f) { return static_cast<PadParam>(&f - kPadFields); }
 
 using SlotPaths = std::array<std::string, kPadSlots>;  // index 0 = slot 1
 

@@ -6,6 +6,7 @@
 
 #include "engine_fixture.h"
 #include "cathedra/tests/stream_lag.h"
+#include "common/testing/setting_rows.h"
 
 namespace {
 
@@ -164,3 +165,12 @@ TEST(CathedraPlugin, ApplyFromAnotherThreadWhilePlaying) {
 }
 
 }  // namespace
+
+TEST(ReverbSettingsTable, KeysDefaultsAndRangesAreThoseOfTheSettingsFile) {
+  settingtest::expect_rows(kReverbIntKeys, {
+      {"CathQuadMode", 0, 0, 1, SettingRule::as_stored},      {"CathMix", 0, 0, 100, SettingRule::as_stored},
+      {"CathGain", 100, 0, 200, SettingRule::as_stored},      {"CathForceMonoIn", 0, 0, 1, SettingRule::as_stored},
+      {"CathForceMonoOut", 0, 0, 1, SettingRule::as_stored},  {"CathForceHalfRate", 0, 0, 1, SettingRule::as_stored},
+  });
+  settingtest::expect_record_defaults(kReverbIntKeys);
+}

@@ -4,6 +4,7 @@
 
 #include "common/settings_store.h"
 #include "dsp_brio/brio_plugin.h"
+#include "common/testing/setting_rows.h"
 
 namespace {
 
@@ -98,3 +99,18 @@ TEST(BrioSettings, SaveWritesTheTwelveKeysInOrderAsDecimal) {
 }
 
 }  // namespace
+
+// Keys, defaults and control ranges as "plugin.ini" and the remote control have always had them.
+TEST(BrioSettings, KeysDefaultsAndRangesAreThoseOfTheSettingsFile) {
+  settingtest::expect_rows(kParameterKeys, {
+      {"SEAmount", 1024, 0, 2048, SettingRule::as_stored},     {"PSSemitones", 12, 0, 24, SettingRule::as_stored},
+      {"PSCents", 100, 0, 200, SettingRule::as_stored},        {"PSSweep", 8192, 0, 16384, SettingRule::as_stored},
+      {"RVBAmount", 12000, 0, 16384, SettingRule::as_stored},  {"RVBLength", 9000, 0, 16384, SettingRule::as_stored},
+      {"RVB3D", 0, 0, 1, SettingRule::keeps_value},              {"RVBInv", 0, 0, 1, SettingRule::keeps_value},
+      {"QGain", 11000, 0, 16384, SettingRule::as_stored},      {"QDither", 0, 0, 1, SettingRule::as_stored},
+      {"Bypass", 0, 0, 1, SettingRule::as_stored},             {"Speed", 16777216, 8388608, 16777216, SettingRule::as_stored},
+  });
+  const ParameterBlock b = remote_default_block();
+  for (const ParameterKey& k : kParameterKeys) EXPECT_EQ(b.*k.member, k.default_value) << k.key;
+  EXPECT_EQ(b.ClipCount, 0);
+}

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return static_cast<int>(v);
     };
     AnalyzerSettings& s = a.settings();
-    for (const SettingRange& r : kRangedSettings) s.*r.field = raw();
+    for (const SettingRange& r : kRangedSettings) s.*r.member = raw();
     for (int AnalyzerSettings::*field : {&AnalyzerSettings::level_base, &AnalyzerSettings::background,
                                          &AnalyzerSettings::bar_colour_style, &AnalyzerSettings::peak_colour_style,
                                          &AnalyzerSettings::effect, &AnalyzerSettings::peak_effect})

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "vis_glaze/profiles.h"
+#include "common/testing/setting_rows.h"
 
 namespace fs = std::filesystem;
 
@@ -264,4 +265,16 @@ TEST_F(ProfileFilesTest, TruncatedAndFlippedDataFiles) {
   write_bytes(good.substr(0, 7000));
   delete_profile(f, kDefaultRedYellow);
   EXPECT_EQ(bytes().size(), 7000u);
+}
+
+// The value a missing key reads as differs from the built-in default for three of them.
+TEST(RangedSettings, KeysDefaultsAndRangesAreThoseOfTheProfileFile) {
+  settingtest::expect_rows(kRangedSettings, {
+      {"Falloff", 14, 0, 75, SettingRule::clamped},          {"PeakChange", 80, 0, 255, SettingRule::clamped},
+      {"Bar Width", 3, 1, 15, SettingRule::clamped},         {"X-Spacing", 1, 0, 10, SettingRule::clamped},
+      {"Y-Spacing", 1, 1, 7, SettingRule::clamped},          {"High Frequency", 400, 1, 575, SettingRule::clamped},
+      {"Low Frequency", 0, 0, 574, SettingRule::clamped},    {"Window Height", 61, 8, 258, SettingRule::clamped},
+      {"Window Width", 300, 24, 16384, SettingRule::clamped}, {"Attach To", 0, 0, 2, SettingRule::clamped},
+      {"Location", 0, 0, 1, SettingRule::clamped},
+  });
 }

@@ -79,7 +79,7 @@ void analyzer_fill(HWND d) {
       {IDC_HEIGHT, setting_range(&A::window_height), 10, s.window_height},
   };
   for (const Bar& b : bars) {
-    setup_slider(d, b.id, SliderRange{b.range.lo, b.range.hi, 1, b.ticks}, b.value);
+    setup_slider(d, b.id, SliderRange{b.range.min, b.range.max, 1, b.ticks}, b.value);
     SendDlgItemMessageA(d, b.id, TBM_SETTICFREQ, static_cast<WPARAM>(b.ticks), 0);
   }
   analyzer_labels(d);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "zandor/pad_readouts.h"
+#include "common/testing/setting_rows.h"
 
 namespace {
 
@@ -116,3 +117,16 @@ TEST(PadReadouts, Formats) {
 }
 
 }  // namespace
+
+TEST(PadSettings, KeysDefaultsAndRangesAreThoseOfTheSettingsFile) {
+  settingtest::expect_rows(kPadFields, {
+      {"FXVolume", 100, 0, 100, SettingRule::clamped},       {"FXStart", 0, 0, 1000, SettingRule::clamped},
+      {"FXMultiple", 0, 0, 1, SettingRule::flag},         {"FXReverse", 0, 0, 1, SettingRule::flag},
+      {"FXPingpong", 0, 0, 1, SettingRule::flag},         {"FXDelay", 15000, 7386, 20000, SettingRule::clamped},
+      {"FXDelay", 0, 0, 1, SettingRule::flag},            {"FXFalloff", 100, 0, 100, SettingRule::clamped},
+      {"FXAllow8Bit", 0, 0, 1, SettingRule::flag},        {"FXMixVolume", 100, 0, 100, SettingRule::clamped},
+      {"FXSampSource", 0, 0, 0, SettingRule::as_stored},       {"FXSampMax", 300, 0, 0, SettingRule::as_stored},
+  });
+  settingtest::expect_record_defaults(kPadFields);
+  for (const PadField& f : kPadFields) EXPECT_EQ(&pad_field(pad_param(f)), &f) << f.key;
+}
