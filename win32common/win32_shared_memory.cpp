@@ -2,17 +2,16 @@
 
 #include <windows.h>
 
+#include "scoped_handle.h"
+
 SharedMemory::View Win32SharedMemory::open(const std::string& name, size_t bytes) {
   View view;
-  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                      static_cast<DWORD>(bytes), name.c_str());
+  ScopedHandle mapping(
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, static_cast<DWORD>(bytes), name.c_str()));
   if (!mapping) return view;
   const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
-  void* data = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
-  if (!data) {
-    CloseHandle(mapping);
-    return view;
-  }
+  void* data = MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0);
+  if (!data) return view;
   // A mapping of this name made by another program may be shorter than asked, or only reserved:
   // unless the view's first `bytes` bytes are committed read/write memory, writing a field would
   // fault, so such a view is a failed mapping.
@@ -21,10 +20,9 @@ SharedMemory::View Win32SharedMemory::open(const std::string& name, size_t bytes
                       (info.Protect & (PAGE_READWRITE | PAGE_EXECUTE_READWRITE)) != 0 && info.RegionSize >= bytes;
   if (!usable) {
     UnmapViewOfFile(data);
-    CloseHandle(mapping);
     return view;
   }
-  view.handle = mapping;
+  view.handle = mapping.release();
   view.data = data;
   view.created = !existed;
   return view;

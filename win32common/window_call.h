@@ -8,20 +8,19 @@
 #include <functional>
 #include <memory>
 
+#include "win32common/scoped_handle.h"
+
 namespace window_call_detail {
 
 enum : LONG { kWaiting, kRunning, kDone, kAbandoned };
 
 struct Call {
   explicit Call(const std::function<void()>& w) : work(&w), done(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
-  ~Call() {
-    if (done) CloseHandle(done);
-  }
   Call(const Call&) = delete;
   Call& operator=(const Call&) = delete;
   const std::function<void()>* work;
   volatile LONG state = kWaiting;
-  HANDLE done;
+  ScopedHandle done;
 };
 
 inline UINT message() {
@@ -44,7 +43,7 @@ inline bool serve_window_call(UINT msg, WPARAM, LPARAM lparam) {
     Call& call;
     ~Finish() {
       InterlockedExchange(&call.state, kDone);
-      if (call.done) SetEvent(call.done);
+      if (call.done) SetEvent(call.done.get());
     }
   } finish{call};
   (*call.work)();
@@ -74,10 +73,11 @@ inline bool run_on_window_thread(HWND window, const std::function<void()>& work,
   // No answer in time (or the window went meanwhile): the message may still arrive later, and
   // then finds the call abandoned and only lets go of it.
   if (InterlockedCompareExchange(&call->state, kAbandoned, kWaiting) == kWaiting) return false;
+  HANDLE done = call->done.get();
   while (call->state != kDone) {
-    if (!call->done) {
+    if (!done) {
       Sleep(1);
-    } else if (MsgWaitForMultipleObjects(1, &call->done, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+    } else if (MsgWaitForMultipleObjects(1, &done, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
       MSG m;
       PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }

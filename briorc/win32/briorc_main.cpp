@@ -10,6 +10,7 @@
 #include "briorc/remote_model.h"
 #include "win32common/gdi.h"
 #include "win32common/slider.h"
+#include "win32common/wide_text.h"
 #include "win32common/win32_shared_memory.h"
 
 namespace {
@@ -18,20 +19,12 @@ namespace {
 constexpr int kIndicatorX = 226, kIndicatorY = 275, kIndicatorSize = 16;
 constexpr COLORREF kTransparentGreen = RGB(0, 255, 0);
 
-std::wstring widen(const std::string& text) {
-  std::wstring w(text.size(), L'\0');
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), w.data(),
-                                    static_cast<int>(w.size()));
-  w.resize(n > 0 ? n : 0);
-  return w;
-}
-
 class DialogView : public RemoteView {
  public:
   explicit DialogView(HWND dialog) : dialog_(dialog) {}
   int slider_position(int id) override { return ::slider_position(dialog_, id); }
   void set_slider(int id, int position) override { set_slider_position(dialog_, id, position); }
-  void set_text(int id, const std::string& text) override { SetDlgItemTextW(dialog_, id, widen(text).c_str()); }
+  void set_text(int id, const std::string& text) override { SetDlgItemTextW(dialog_, id, widen_utf8(text).c_str()); }
   void set_check(int id, bool checked) override { CheckDlgButton(dialog_, id, checked ? BST_CHECKED : BST_UNCHECKED); }
   void enable_block_controls(bool enabled) override {
     for (int id = IDC_RVB_AMOUNT; id <= IDC_SPEED_READOUT; ++id)

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/testing/fuzz_support.h"
 #include "common/pcm_wav.h"
+#include "common/testing/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzFile file(data, size);

@@ -1,6 +1,7 @@
 #include "external_editor.h"
 
 #include "cuemark/command_line.h"
+#include "win32common/scoped_handle.h"
 #include "win32common/wide_text.h"
 
 namespace {
@@ -63,9 +64,8 @@ void edit_with_notepad(HWND form, const std::string& path, const EditorTexts& te
     if (text) show(text, texts.exec_caption);
     return;
   }
-  CloseHandle(pi.hThread);
-  wait_for(form, pi.hProcess);
-  CloseHandle(pi.hProcess);
+  const ScopedHandle thread(pi.hThread), process(pi.hProcess);
+  wait_for(form, process.get());
   FILETIME after{};
   if (had_time && last_write_time(path, after) && CompareFileTime(&before, &after) != 0)
     show(texts.modified, texts.caption);

@@ -4,11 +4,11 @@
 
 #include <vector>
 
+#include "common/demo_clip.h"
 #include "common/settings_store.h"
 #include "common/testing/fake_shared_memory.h"
 #include "dsp_brio/brio_plugin.h"
 #include "dsp_brio/tests/render_fixture.h"
-#include "common/demo_clip.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 void AsciiUpload::start(const std::string& name) {
   cancel();
-  file_ = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                      FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  open_failed_ = file_ == INVALID_HANDLE_VALUE;
+  file_.reset(CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  open_failed_ = !file_;
   block_size_ = block_sent_ = 0;
   last_progress_ms_ = GetTickCount();
   running_ = true;
@@ -14,8 +14,7 @@ void AsciiUpload::start(const std::string& name) {
 
 void AsciiUpload::stop() {
   KillTimer(window_, timer_id_);
-  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-  file_ = INVALID_HANDLE_VALUE;
+  file_.reset();
   running_ = false;
 }
 
@@ -35,7 +34,7 @@ void AsciiUpload::on_timer() {
   do {
     if (block_sent_ == block_size_) {
       DWORD got = 0;
-      if (!ReadFile(file_, block_, kBlockSize, &got, nullptr)) return fail();
+      if (!ReadFile(file_.get(), block_, kBlockSize, &got, nullptr)) return fail();
       if (got == 0) {
         stop();
         if (events_.finish) events_.finish();

@@ -12,6 +12,7 @@
 
 #include "flashtool/flash_machine.h"
 #include "serial_port.h"
+#include "win32common/scoped_handle.h"
 
 struct UploadEvents {
   std::function<void(int64_t)> status;  // bytes of the block just sent
@@ -50,7 +51,7 @@ class AsciiUpload : public Uploader {
   HWND window_ = nullptr;
   UINT_PTR timer_id_;
   UploadEvents events_;
-  HANDLE file_ = INVALID_HANDLE_VALUE;
+  ScopedHandle file_;
   bool running_ = false;
   bool open_failed_ = false;
   char block_[kBlockSize];

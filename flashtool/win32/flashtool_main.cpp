@@ -14,25 +14,18 @@
 #include "serial_port.h"
 #include "win32_flash_files.h"
 #include "win32common/entry_guard.h"
+#include "win32common/wide_text.h"
 
 namespace {
 
 constexpr UINT kEchoIntervalMs = 50;
-
-std::string narrow(const wchar_t* text) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return {};
-  std::string out(static_cast<size_t>(n - 1), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-  return out;
-}
 
 // "/ud" or "/UD" as the first argument turns verbose mode on.
 bool verbose_from_command_line() {
   int argc = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (!argv) return false;
-  const bool verbose = argc > 1 && is_verbose_switch(narrow(argv[1]));
+  const bool verbose = argc > 1 && is_verbose_switch(narrow_utf8(argv[1]));
   LocalFree(argv);
   return verbose;
 }
@@ -147,7 +140,7 @@ class FlashApp : public WindowEvents {
   void guarded(F&& f) {
     std::string why;
     if (!::guarded(std::forward<F>(f), &why))
-      MessageBoxW(window_.hwnd(), widen(why).c_str(), L"flashtool", MB_OK | MB_ICONERROR);
+      MessageBoxW(window_.hwnd(), widen_utf8(why).c_str(), L"flashtool", MB_OK | MB_ICONERROR);
   }
 
   Win32SerialPort port_;

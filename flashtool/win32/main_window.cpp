@@ -6,6 +6,7 @@
 
 #include "resource.h"
 #include "win32common/gdi.h"
+#include "win32common/wide_text.h"
 
 namespace {
 
@@ -140,14 +141,6 @@ INT_PTR CALLBACK about_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
 }
 
 }  // namespace
-
-std::wstring widen(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-  return out;
-}
 
 MainWindow::~MainWindow() {
   destroy();
@@ -438,7 +431,7 @@ LRESULT MainWindow::control_colour(HDC dc, HWND control) {
 
 void MainWindow::append_log(const std::string& line) {
   HWND memo = item(IDC_MEMO1);
-  const std::wstring text = widen(line) + L"\r\n";
+  const std::wstring text = widen_utf8(line) + L"\r\n";
   const LRESULT end = SendMessageW(memo, WM_GETTEXTLENGTH, 0, 0);
   SendMessageW(memo, EM_SETSEL, static_cast<WPARAM>(end), end);
   SendMessageW(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
@@ -448,7 +441,7 @@ void MainWindow::clear_log() { SetWindowTextW(item(IDC_MEMO1), L""); }
 
 void MainWindow::set_port_text(int port, const std::string& text) {
   if (port < 1 || port > 4) return;
-  SetWindowTextW(item(edit_id(port)), widen(text).c_str());
+  SetWindowTextW(item(edit_id(port)), widen_utf8(text).c_str());
 }
 
 void MainWindow::set_check(int port, bool ticked) {
@@ -463,7 +456,7 @@ void MainWindow::enable_check(int port, bool enabled) {
 
 void MainWindow::enable_button(FlashButton button, bool enabled) { EnableWindow(item(button_id(button)), enabled); }
 
-void MainWindow::set_heading(const std::string& text) { SetWindowTextW(item(IDC_LABEL6), widen(text).c_str()); }
+void MainWindow::set_heading(const std::string& text) { SetWindowTextW(item(IDC_LABEL6), widen_utf8(text).c_str()); }
 
 void MainWindow::show_progress(bool visible) {
   ShowWindow(item(IDC_LABEL9), visible ? SW_SHOWNA : SW_HIDE);
@@ -489,13 +482,13 @@ void MainWindow::set_step_timer(bool on) {
 }
 
 void MainWindow::play_sound(const std::string& name) {
-  PlaySoundW(widen(name).c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+  PlaySoundW(widen_utf8(name).c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
 }
 
 void MainWindow::stop_sound() { PlaySoundW(nullptr, nullptr, 0); }
 
 void MainWindow::error_box(const std::string& text) {
-  MessageBoxW(hwnd_, widen(text).c_str(), L"Error", MB_OK | MB_ICONERROR);
+  MessageBoxW(hwnd_, widen_utf8(text).c_str(), L"Error", MB_OK | MB_ICONERROR);
 }
 
 void MainWindow::close_window() {

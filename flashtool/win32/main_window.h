@@ -88,6 +88,3 @@ class MainWindow : public FlashForm {
   HBRUSH window_brush_ = nullptr;
   Gauge gauge_;
 };
-
-// UTF-8 to UTF-16 for the wide-character calls.
-std::wstring widen(const std::string& utf8);

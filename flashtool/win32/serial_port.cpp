@@ -6,22 +6,22 @@ bool Win32SerialPort::open(int port) {
   close();
   if (port < 1 || port > 9) return false;
   const std::string name = "\\\\.\\COM" + std::to_string(port);
-  handle_ = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (handle_ == INVALID_HANDLE_VALUE) return false;
+  handle_.reset(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!handle_) return false;
   // A port whose settings are refused is as unusable as a missing one.
   if (!apply_settings()) {
     close();
     return false;
   }
-  PurgeComm(handle_, PURGE_RXCLEAR | PURGE_TXCLEAR);
+  PurgeComm(handle_.get(), PURGE_RXCLEAR | PURGE_TXCLEAR);
   return true;
 }
 
 bool Win32SerialPort::apply_settings() {
-  SetupComm(handle_, kBufferSize, kBufferSize);  // advisory: some drivers keep their own sizes
+  SetupComm(handle_.get(), kBufferSize, kBufferSize);  // advisory: some drivers keep their own sizes
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
-  if (!GetCommState(handle_, &dcb)) return false;
+  if (!GetCommState(handle_.get(), &dcb)) return false;
   dcb.BaudRate = static_cast<DWORD>(speed_);
   dcb.ByteSize = 8;
   dcb.Parity = NOPARITY;
@@ -41,21 +41,18 @@ bool Win32SerialPort::apply_settings() {
   // The limits count bytes in use (resume) and bytes free (full) in the input buffer.
   dcb.XonLim = kBufferResume;
   dcb.XoffLim = static_cast<WORD>(kBufferSize - kBufferFull);
-  if (!SetCommState(handle_, &dcb)) return false;
+  if (!SetCommState(handle_.get(), &dcb)) return false;
   COMMTIMEOUTS timeouts{};
   timeouts.ReadIntervalTimeout = MAXDWORD;  // reads return at once with what is there
   timeouts.ReadTotalTimeoutMultiplier = 0;
   timeouts.ReadTotalTimeoutConstant = 0;
   timeouts.WriteTotalTimeoutMultiplier = 0;
   timeouts.WriteTotalTimeoutConstant = kWriteTimeoutMs;
-  return SetCommTimeouts(handle_, &timeouts) != 0;
+  return SetCommTimeouts(handle_.get(), &timeouts) != 0;
 }
 
 void Win32SerialPort::close() {
-  if (handle_ != INVALID_HANDLE_VALUE) {
-    CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-  }
+  handle_.reset();
   pending_.clear();
   outgoing_.clear();
 }
@@ -69,14 +66,14 @@ long Win32SerialPort::write_some(const char* data, size_t size) {
   if (!is_open() || !flush_outgoing()) return -1;
   if (!outgoing_.empty()) return 0;
   DWORD written = 0;
-  if (!WriteFile(handle_, data, static_cast<DWORD>(size), &written, nullptr)) return -1;
+  if (!WriteFile(handle_.get(), data, static_cast<DWORD>(size), &written, nullptr)) return -1;
   return static_cast<long>(written);
 }
 
 bool Win32SerialPort::flush_outgoing() {
   if (outgoing_.empty()) return true;
   DWORD written = 0;
-  if (!WriteFile(handle_, outgoing_.data(), static_cast<DWORD>(outgoing_.size()), &written, nullptr)) {
+  if (!WriteFile(handle_.get(), outgoing_.data(), static_cast<DWORD>(outgoing_.size()), &written, nullptr)) {
     outgoing_.clear();
     return false;
   }
@@ -98,7 +95,7 @@ void Win32SerialPort::fill_pending() {
   char buffer[1024];
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(handle_, buffer, sizeof buffer, &got, nullptr) || got == 0) return;
+    if (!ReadFile(handle_.get(), buffer, sizeof buffer, &got, nullptr) || got == 0) return;
     pending_.append(buffer, got);
     if (got < sizeof buffer || pending_.size() >= kBufferSize) return;
   }
@@ -120,7 +117,7 @@ size_t Win32SerialPort::receive(char* out, size_t max) {
   }
   if (taken < max && is_open()) {
     DWORD got = 0;
-    if (ReadFile(handle_, out + taken, static_cast<DWORD>(max - taken), &got, nullptr)) taken += got;
+    if (ReadFile(handle_.get(), out + taken, static_cast<DWORD>(max - taken), &got, nullptr)) taken += got;
   }
   return taken;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "flashtool/modem_dialogue.h"
+#include "win32common/scoped_handle.h"
 
 class Win32SerialPort : public SerialLine {
  public:
@@ -25,7 +26,7 @@ class Win32SerialPort : public SerialLine {
 
   bool open(int port) override;
   void close() override;
-  bool is_open() const override { return handle_ != INVALID_HANDLE_VALUE; }
+  bool is_open() const override { return handle_.valid(); }
   void set_speed(int bits_per_second) override;
   void send(std::string_view bytes) override;
   size_t receive(char* out, size_t max) override;
@@ -43,7 +44,7 @@ class Win32SerialPort : public SerialLine {
   // Hands queued command bytes to the driver, waiting at most one write time-out; false on a failure.
   bool flush_outgoing();
 
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  ScopedHandle handle_;
   int speed_ = 115200;
   std::string pending_;   // read ahead by available(), handed out first by receive()
   std::string outgoing_;  // command bytes held back by flow control, sent before anything else

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include "win32common/scoped_handle.h"
+
 namespace {
 
 // Hands a file handle over to a C stream; the stream owns it afterwards.
@@ -80,11 +82,10 @@ void Win32FlashFiles::set_dos_time(const std::string& name, uint32_t dos_date_ti
       !LocalFileTimeToFileTime(&local, &utc)) {
     return;
   }
-  const HANDLE h = CreateFileA(name.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return;
-  SetFileTime(h, nullptr, nullptr, &utc);
-  CloseHandle(h);
+  const ScopedHandle h(CreateFileA(name.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return;
+  SetFileTime(h.get(), nullptr, nullptr, &utc);
 }
 
 void Win32FlashFiles::remove(const std::string& name) {

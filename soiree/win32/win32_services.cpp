@@ -11,6 +11,7 @@
 #include "win32common/dialog_data.h"
 #include "win32common/entry_guard.h"
 #include "win32common/replace_file.h"
+#include "win32common/scoped_handle.h"
 #include "win32common/window_call.h"
 
 namespace {
@@ -75,13 +76,11 @@ bool last_error(std::string& error) {
 
 std::optional<int64_t> Win32FileSystem::file_size(const std::string& path) {
   if (!usable_name(path)) return std::nullopt;
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return std::nullopt;
+  const ScopedHandle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f) return std::nullopt;
   LARGE_INTEGER size;
-  const BOOL known = GetFileSizeEx(f, &size);
-  CloseHandle(f);
-  if (!known) return std::nullopt;
+  if (!GetFileSizeEx(f.get(), &size)) return std::nullopt;
   return static_cast<int64_t>(size.QuadPart);
 }
 
@@ -93,21 +92,20 @@ bool Win32FileSystem::exists(const std::string& path) {
 
 bool Win32FileSystem::open_read(const std::string& path, File& file, int64_t& size, bool& missing,
                                 std::string& error) {
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) {
+  ScopedHandle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f) {
     const DWORD e = GetLastError();
     missing = e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
     error = system_error_text(e);
     return false;
   }
   LARGE_INTEGER known;
-  if (!GetFileSizeEx(f, &known)) {
+  if (!GetFileSizeEx(f.get(), &known)) {
     last_error(error);
-    CloseHandle(f);
     return false;
   }
-  file = f;
+  file = f.release();
   size = static_cast<int64_t>(known.QuadPart);
   return true;
 }
@@ -305,11 +303,11 @@ void join_workers() {
     if (left.empty()) return;
     for (HANDLE t : left) {
       // The worker may be calling into the window thread: serve it while waiting.
+      const ScopedHandle worker(t);
       while (MsgWaitForMultipleObjects(1, &t, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
         MSG m;
         PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
       }
-      CloseHandle(t);
     }
   }
 }

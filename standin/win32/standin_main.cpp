@@ -17,12 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "common/demo_clip.h"
+#include "common/pcm_wav.h"
 #include "dsp_host.h"
 #include "play_window.h"
 #include "player_window.h"
 #include "timed_clicks.h"
-#include "common/demo_clip.h"
-#include "common/pcm_wav.h"
+#include "win32common/scoped_handle.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ bool finish_config_threads(std::vector<HANDLE>& threads) {
   constexpr DWORD kCloseWaitMs = 120000;  // a slow (emulated) machine may take seconds to close a dialog
   bool all_ended = true;
   for (HANDLE t : threads) {
+    const ScopedHandle owner(t);
     const DWORD start = GetTickCount();
     while (WaitForSingleObject(t, 0) == WAIT_TIMEOUT && GetTickCount() - start < kCloseWaitMs) {
       EnumThreadWindows(GetThreadId(t), close_thread_window, 0);
@@ -105,7 +107,6 @@ bool finish_config_threads(std::vector<HANDLE>& threads) {
       WaitForSingleObject(t, 100);
     }
     if (WaitForSingleObject(t, 0) == WAIT_TIMEOUT) all_ended = false;
-    CloseHandle(t);
   }
   threads.clear();
   return all_ended;

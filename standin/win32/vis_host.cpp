@@ -8,13 +8,12 @@
 
 VisHost::VisHost(AudioEngine& audio, HWND player, std::function<void(const std::string&)> log)
     : audio_(audio), player_(player), log_(std::move(log)) {
-  stop_event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  stop_event_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
 }
 
 VisHost::~VisHost() {
   stop(INFINITE);  // (callers give up on a stuck thread before: they keep the host)
   unload();
-  if (stop_event_) CloseHandle(stop_event_);
 }
 
 bool VisHost::load(const std::string& path, int index, std::string& error) {
@@ -69,7 +68,7 @@ bool VisHost::start(std::string& error) {
   }
   stop_requested_ = false;
   thread_done_ = false;
-  ResetEvent(stop_event_);
+  ResetEvent(stop_event_.get());
   ++generation_;
   thread_ = CreateThread(nullptr, 0, thread_main, this, 0, nullptr);
   if (!thread_) {
@@ -111,6 +110,7 @@ void VisHost::run() {
   const LONGLONG period = freq.QuadPart / kVisFramesPerSecond;
   LONGLONG due = now.QuadPart;
   bool module_quit = false;
+  HANDLE stop_event = stop_event_.get();
   while (!stop_requested_) {
     module_quit = !dispatch_waiting_messages();
     if (module_quit || stop_requested_) break;
@@ -126,7 +126,7 @@ void VisHost::run() {
       continue;
     }
     const DWORD wait_ms = static_cast<DWORD>((due - now.QuadPart) * 1000 / freq.QuadPart);
-    MsgWaitForMultipleObjects(1, &stop_event_, FALSE, wait_ms, QS_ALLINPUT);
+    MsgWaitForMultipleObjects(1, &stop_event, FALSE, wait_ms, QS_ALLINPUT);
   }
   module_->quit(module_);
   log_(module_quit ? "vis ended by the plug-in" : "vis stopped");
@@ -167,7 +167,7 @@ bool VisHost::stop(DWORD limit_ms) {
   if (!thread_) return true;
   if (finishing_ || abandoned_) return false;
   stop_requested_ = true;
-  SetEvent(stop_event_);
+  SetEvent(stop_event_.get());
   if (!finish_thread(limit_ms)) return false;
   unload();
   return true;

@@ -10,6 +10,7 @@
 
 #include "player_api/winamp_vis.h"
 #include "standin/vis_analyzer.h"
+#include "win32common/scoped_handle.h"
 
 class AudioEngine;
 
@@ -57,7 +58,7 @@ class VisHost {
   HMODULE library_ = nullptr;
   WinampVisModule* module_ = nullptr;
   HANDLE thread_ = nullptr;
-  HANDLE stop_event_ = nullptr;
+  ScopedHandle stop_event_;
   std::atomic<bool> stop_requested_{false};
   WPARAM generation_ = 0;  // counts the threads started
   bool finishing_ = false;  // waiting for the thread to end

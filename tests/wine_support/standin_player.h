@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "player_api/player_messages.h"
 #include "common/pcm_wav.h"
+#include "player_api/player_messages.h"
 #include "tests/wine_support/wine_support.h"
 
 namespace wine_test {

@@ -174,9 +174,7 @@ std::string window_text(HWND hwnd) {
   wchar_t wide[2048];
   LRESULT n = 0;
   if (!send_message(hwnd, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(wide), &n) || n < 0) n = 0;
-  char utf8[8192];
-  const int len = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), utf8, sizeof utf8, nullptr, nullptr);
-  return std::string(utf8, len > 0 ? len : 0);
+  return narrow_utf8(std::wstring(wide, static_cast<size_t>(n)));
 }
 
 void post_click(HWND dialog, int control_id) {
@@ -378,11 +376,7 @@ std::vector<std::string> list_rows(HWND list) {
     LRESULT got = 0;
     if (!send_message(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide.data()), &got)) break;
     wide.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
-    if (bytes > 0)
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), bytes, nullptr, nullptr);
-    rows.push_back(utf8);
+    rows.push_back(narrow_utf8(wide));
   }
   return rows;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "win32common/wide_text.h"
+
 namespace wine_test {
 
 // The folder holding the built deliverables (Plugins\, tools\, ...), from SUITE_OUT.

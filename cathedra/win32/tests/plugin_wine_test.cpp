@@ -11,9 +11,9 @@
 
 #include "cathedra/tests/stream_lag.h"
 #include "cathedra/win32/resource.h"
+#include "common/pcm_wav.h"
 #include "common/testing/random_samples.h"
 #include "player_api/winamp_dsp.h"
-#include "common/pcm_wav.h"
 #include "tests/wine_support/loaded_dsp.h"
 #include "tests/wine_support/wine_support.h"
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "common/demo_clip.h"
+#include "common/pcm_wav.h"
 #include "dsp_bridge/bridge_core.h"
 #include "player_api/player_messages.h"
 #include "player_api/winamp_dsp.h"
 #include "player_api/winamp_dsp2.h"
-#include "common/demo_clip.h"
-#include "common/pcm_wav.h"
 #include "tests/wine_support/wine_support.h"
 #include "win32common/proc_address.h"
 

@@ -7,10 +7,10 @@
 
 #include <cmath>
 
+#include "common/pcm_wav.h"
 #include "dsp_brio/block_channel.h"
 #include "dsp_brio/tests/render_fixture.h"
 #include "player_api/winamp_dsp.h"
-#include "common/pcm_wav.h"
 #include "tests/wine_support/loaded_dsp.h"
 #include "tests/wine_support/wine_support.h"
 #include "win32common/win32_shared_memory.h"

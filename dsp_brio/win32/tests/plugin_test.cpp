@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/pcm_wav.h"
 #include "dsp_brio/parameter_block.h"
 #include "player_api/winamp_dsp.h"
-#include "common/pcm_wav.h"
 #include "tests/wine_support/loaded_dsp.h"
 #include "tests/wine_support/wine_support.h"
 

@@ -30,21 +30,13 @@ using wine_test::write_file;
 constexpr char kMaker[] = "Orvane Tallis";
 constexpr char kCaption[] = "Orvane Tallis Upgrade Program";
 
-std::string narrow(const std::wstring& w) {
-  if (w.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-  return s;
-}
-
 // Any length of text, through the UTF-16 message form (works across processes).
 std::string text_of(HWND hwnd) {
   const LRESULT n = SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0);
   std::wstring w(static_cast<size_t>(n) + 1, L'\0');
   const LRESULT got = SendMessageW(hwnd, WM_GETTEXT, static_cast<WPARAM>(n + 1), reinterpret_cast<LPARAM>(w.data()));
   w.resize(static_cast<size_t>(got));
-  return narrow(w);
+  return narrow_utf8(w);
 }
 
 std::vector<std::string> split_lines(const std::string& text) {

@@ -8,10 +8,10 @@
 #include <functional>
 #include <string>
 
+#include "common/pcm_wav.h"
 #include "player_api/player_messages.h"
 #include "soiree/win32/resource.h"
 #include "soiree/win32/tests/soiree_driver.h"
-#include "common/pcm_wav.h"
 #include "tests/wine_support/wine_support.h"
 
 using namespace wine_test;

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "soiree/win32/resource.h"
 #include "common/pcm_wav.h"
+#include "soiree/win32/resource.h"
 #include "tests/wine_support/wine_support.h"
 
 namespace soiree_driver {

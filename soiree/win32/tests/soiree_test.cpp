@@ -8,11 +8,11 @@
 #include <initializer_list>
 #include <utility>
 
+#include "common/pcm_wav.h"
 #include "player_api/player_messages.h"
 #include "soiree/win32/resource.h"
 #include "soiree/win32/tests/soiree_driver.h"
 #include "soiree/win32/tests/soiree_session.h"
-#include "common/pcm_wav.h"
 #include "tests/wine_support/wine_support.h"
 
 using namespace wine_test;
@@ -37,11 +37,7 @@ std::string list_line(HWND main, int row, int i) {
   const LRESULT got = SendMessageW(lb, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buffer));
   if (got < 0 || got > 4000) return {};
   std::wstring w(buffer, static_cast<size_t>(got));
-  std::string out(w.size() * 4 + 1, '\0');
-  const int len = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(),
-                                      static_cast<int>(out.size()), nullptr, nullptr);
-  out.resize(len > 0 ? static_cast<size_t>(len) : 0);
-  return out;
+  return narrow_utf8(w);
 }
 void click(HWND main, int id) { PostMessageA(main, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(main, id))); }
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "player_driver.h"
 #include "common/demo_clip.h"
 #include "common/pcm_wav.h"
+#include "player_driver.h"
 #include "tests/wine_support/wine_support.h"
 
 using namespace wine_test;

@@ -8,10 +8,10 @@
 #include <functional>
 #include <sstream>
 
-#include "player_api/player_messages.h"
 #include "common/pcm_wav.h"
-#include "standin/player_ipc.h"
+#include "player_api/player_messages.h"
 #include "player_driver.h"
+#include "standin/player_ipc.h"
 #include "tests/wine_support/wine_support.h"
 
 using namespace wine_test;

@@ -22,9 +22,7 @@ inline std::string unix_path(const std::string& windows_path) {
   auto to_unix = reinterpret_cast<ToUnix>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
   if (!to_unix) return "";
-  wchar_t wide[MAX_PATH];
-  MultiByteToWideChar(CP_ACP, 0, windows_path.c_str(), -1, wide, MAX_PATH);
-  char* u = to_unix(wide);
+  char* u = to_unix(widen_ansi(windows_path).c_str());
   if (!u) return "";
   std::string out = u;
   HeapFree(GetProcessHeap(), 0, u);

@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <functional>
 
+#include "common/pcm_wav.h"
 #include "player_driver.h"
 #include "sound_recorder.h"
-#include "common/pcm_wav.h"
 #include "tests/wine_support/wine_support.h"
 
 using namespace wine_test;

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <map>
 
-#include "player_driver.h"
 #include "common/pcm_wav.h"
+#include "player_driver.h"
 #include "standin/player_model.h"
 #include "tests/wine_support/wine_support.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "player_api/winamp_dsp.h"
 #include "common/pcm_wav.h"
+#include "player_api/winamp_dsp.h"
 #include "tests/wine_support/loaded_dsp.h"
 #include "tests/wine_support/wine_support.h"
 #include "zandor/win32/resource.h"
