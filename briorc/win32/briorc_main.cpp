@@ -8,6 +8,8 @@
 
 #include "briorc/control_ids.h"
 #include "briorc/remote_model.h"
+#include "win32common/check_box.h"
+#include "win32common/dialog_data.h"
 #include "win32common/gdi.h"
 #include "win32common/slider.h"
 #include "win32common/wide_text.h"
@@ -25,7 +27,7 @@ class DialogView : public RemoteView {
   int slider_position(int id) override { return ::slider_position(dialog_, id); }
   void set_slider(int id, int position) override { set_slider_position(dialog_, id, position); }
   void set_text(int id, const std::string& text) override { SetDlgItemTextW(dialog_, id, widen_utf8(text).c_str()); }
-  void set_check(int id, bool checked) override { CheckDlgButton(dialog_, id, checked ? BST_CHECKED : BST_UNCHECKED); }
+  void set_check(int id, bool on) override { check(dialog_, id, on); }
   void enable_block_controls(bool enabled) override {
     for (int id = IDC_RVB_AMOUNT; id <= IDC_SPEED_READOUT; ++id)
       if (id != IDC_CHANNEL_A && id != IDC_CHANNEL_B) EnableWindow(GetDlgItem(dialog_, id), enabled);
@@ -39,70 +41,66 @@ struct Remote {
   Win32SharedMemory memory;
   RemoteModel model{memory};
   ClipIndicator indicator;
-  HBITMAP bitmaps[2] = {nullptr, nullptr};  // [0] dark (no clipping), [1] bright (clipping)
+  GdiObject<HBITMAP> bitmaps[2];  // [0] dark (no clipping), [1] bright (clipping)
   bool made_transparent[2] = {false, false};
 };
-Remote* g_remote = nullptr;
 
 // The bitmaps' pure green background becomes the button face, once per bitmap; the change stays
 // in the loaded bitmap.
-void make_transparent(HDC memory_dc, int which) {
-  if (g_remote->made_transparent[which]) return;
+void make_transparent(Remote& remote, HDC memory_dc, int which) {
+  if (remote.made_transparent[which]) return;
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
   for (int y = 0; y < kIndicatorSize; ++y)
     for (int x = 0; x < kIndicatorSize; ++x)
       if (GetPixel(memory_dc, x, y) == kTransparentGreen) SetPixel(memory_dc, x, y, face);
-  g_remote->made_transparent[which] = true;
+  remote.made_transparent[which] = true;
 }
 
-void blit_indicator(HDC dc, int which) {
+void blit_indicator(Remote& remote, HDC dc, int which) {
   MemoryDC memory(dc);
   if (!memory) return;
-  Selection bitmap(memory, g_remote->bitmaps[which]);
-  make_transparent(memory, which);
+  Selection bitmap(memory, remote.bitmaps[which]);
+  make_transparent(remote, memory, which);
   BitBlt(dc, kIndicatorX, kIndicatorY, kIndicatorSize, kIndicatorSize, memory, 0, 0, SRCCOPY);
 }
 
 // Draws the indicator for `lit` when it differs from what was drawn last. `dc` is the paint DC
 // inside a paint cycle, or null to use the window's own.
-void draw_indicator(HWND dialog, bool lit, HDC dc) {
-  if (!g_remote->indicator.needs_drawing(lit)) return;
+void draw_indicator(Remote& remote, HWND dialog, bool lit, HDC dc) {
+  if (!remote.indicator.needs_drawing(lit)) return;
   const int which = lit ? 1 : 0;
-  if (!g_remote->bitmaps[which]) return;
+  if (!remote.bitmaps[which]) return;
   if (dc) {
-    blit_indicator(dc, which);
+    blit_indicator(remote, dc, which);
   } else if (WindowDC own(dialog); own) {
-    blit_indicator(own, which);
+    blit_indicator(remote, own, which);
   }
 }
 
-void init_dialog(HWND dialog) {
+void init_dialog(Remote& remote, HWND dialog) {
   // The positions come from the block in init_dialog below.
   for (const SliderSpec& s : kRemoteSliders) setup_slider(dialog, s.id, SliderRange{s.min(), s.max(), s.line, s.page}, s.min());
   DialogView view(dialog);
-  g_remote->model.init_dialog(view);
+  remote.model.init_dialog(view);
   SetTimer(dialog, IDT_CLIP, 50, nullptr);
 }
 
-void end_dialog(HWND dialog, int id) {
+void end_dialog(Remote& remote, HWND dialog, int id) {
   KillTimer(dialog, IDT_CLIP);
-  g_remote->model.close();
-  for (HBITMAP& b : g_remote->bitmaps) {
-    if (b) DeleteObject(b);
-    b = nullptr;
-  }
+  remote.model.close();
+  for (GdiObject<HBITMAP>& b : remote.bitmaps) b.reset();
   EndDialog(dialog, id);
 }
 
-void on_command(HWND dialog, int id, int code) {
+void on_command(Remote& remote, HWND dialog, int id, int code) {
   DialogView view(dialog);
   switch (id) {
     case IDOK:
     case IDCANCEL:
-      end_dialog(dialog, id);
+      end_dialog(remote, dialog, id);
       break;
     case IDC_KEEP_PITCH:
-      g_remote->model.command(view, id);
+      remote.model.command(view, id);
       break;
     case IDC_RVB_3D:
     case IDC_RVB_INV:
@@ -113,7 +111,7 @@ void on_command(HWND dialog, int id, int code) {
     case IDC_RVB_SWITCH:
     case IDC_CHANNEL_A:
     case IDC_CHANNEL_B:
-      if (code == BN_CLICKED) g_remote->model.command(view, id);
+      if (code == BN_CLICKED) remote.model.command(view, id);
       break;
     default:
       break;
@@ -121,26 +119,28 @@ void on_command(HWND dialog, int id, int code) {
 }
 
 INT_PTR CALLBACK remote_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
+  Remote* remote = dialog_data<Remote>(dialog, msg, lparam);
+  if (!remote) return FALSE;
   switch (msg) {
     case WM_INITDIALOG:
-      init_dialog(dialog);
+      init_dialog(*remote, dialog);
       return TRUE;
     case WM_HSCROLL: {
       const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lparam));
       DialogView view(dialog);
-      g_remote->model.slider_moved(view, id);
+      remote->model.slider_moved(view, id);
       return TRUE;
     }
     case WM_COMMAND:
-      on_command(dialog, LOWORD(wparam), HIWORD(wparam));
+      on_command(*remote, dialog, LOWORD(wparam), HIWORD(wparam));
       return TRUE;
     case WM_TIMER:
-      if (wparam == IDT_CLIP) draw_indicator(dialog, g_remote->model.clip_tick(), nullptr);
+      if (wparam == IDT_CLIP) draw_indicator(*remote, dialog, remote->model.clip_tick(), nullptr);
       return TRUE;
     case WM_PAINT: {
       PaintDC dc(dialog);
-      g_remote->indicator.begin_paint();
-      draw_indicator(dialog, false, dc);
+      remote->indicator.begin_paint();
+      draw_indicator(*remote, dialog, false, dc);
       return TRUE;
     }
     default:
@@ -154,12 +154,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_BAR_CLASSES};
   InitCommonControlsEx(&icc);
   static Remote remote;
-  g_remote = &remote;
   // A block that cannot be mapped leaves the controls greyed out (see RemoteModel::display);
   // the channel buttons stay usable to try again.
   remote.model.start();
-  remote.bitmaps[1] = LoadBitmapW(instance, MAKEINTRESOURCEW(IDB_CLIP_ON));
-  remote.bitmaps[0] = LoadBitmapW(instance, MAKEINTRESOURCEW(IDB_CLIP_OFF));
-  DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_REMOTE), nullptr, remote_proc, 0);
+  remote.bitmaps[1].reset(LoadBitmapW(instance, MAKEINTRESOURCEW(IDB_CLIP_ON)));
+  remote.bitmaps[0].reset(LoadBitmapW(instance, MAKEINTRESOURCEW(IDB_CLIP_OFF)));
+  DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_REMOTE), nullptr, remote_proc, reinterpret_cast<LPARAM>(&remote));
   return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "resource.h"
 #include "win32common/about_dialog.h"
+#include "win32common/check_box.h"
 #include "win32common/dialog_data.h"
 #include "win32common/entry_guard.h"
 #include "win32common/slider.h"
@@ -41,10 +42,10 @@ void init_dialog(HWND dialog, CathedraPlugin& plugin) {
   const ReverbIntKey& gain = reverb_key(&ReverbSettings::gain);
   setup_slider(dialog, IDC_MIX, SliderRange{mix.min, mix.max, 1, 10}, s.mix);
   setup_slider(dialog, IDC_GAIN, SliderRange{gain.min, gain.max, 1, 20}, s.gain);
-  CheckDlgButton(dialog, IDC_SPATIAL, s.spatial ? BST_CHECKED : BST_UNCHECKED);
-  CheckDlgButton(dialog, IDC_MONO_IN, s.force_mono_in ? BST_CHECKED : BST_UNCHECKED);
-  CheckDlgButton(dialog, IDC_MONO_OUT, s.force_mono_out ? BST_CHECKED : BST_UNCHECKED);
-  CheckDlgButton(dialog, IDC_HALF_RATE, s.force_half_rate ? BST_CHECKED : BST_UNCHECKED);
+  check(dialog, IDC_SPATIAL, s.spatial != 0);
+  check(dialog, IDC_MONO_IN, s.force_mono_in != 0);
+  check(dialog, IDC_MONO_OUT, s.force_mono_out != 0);
+  check(dialog, IDC_HALF_RATE, s.force_half_rate != 0);
   enable_file2(dialog, s.spatial != 0);
   // Recomputes the mix factor from the setting.
   plugin.update([](ReverbSettings&) {});
@@ -74,7 +75,7 @@ void on_command(HWND dialog, DialogContext& c, int id) {
     plugin.update([&](ReverbSettings& s) { (id == IDC_LOAD1 ? s.file1 : s.file2) = path; });
     show_names(dialog, plugin.settings());
   } else if (int ReverbSettings::*field = check_box_field(id)) {
-    const int on = IsDlgButtonChecked(dialog, id) == BST_CHECKED ? 1 : 0;
+    const int on = checked(dialog, id) ? 1 : 0;
     plugin.update([&](ReverbSettings& s) { s.*field = on; });
     if (id == IDC_SPATIAL) enable_file2(dialog, on != 0);
   }

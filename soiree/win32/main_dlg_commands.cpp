@@ -3,10 +3,11 @@
 
 #include "common/lookup_table.h"
 #include "soiree/win32/resource.h"
+#include "win32common/check_box.h"
 
 void CMainDlg::select_list(int row, bool focus) {
   selected_ = row;
-  for (int r = 0; r < 3; ++r) CheckDlgButton(hwnd_, kRowBase[r] + ROW_TITLE, r == row ? BST_CHECKED : BST_UNCHECKED);
+  for (int r = 0; r < 3; ++r) check(hwnd_, kRowBase[r] + ROW_TITLE, r == row);
   if (focus) SetFocus(GetDlgItem(hwnd_, kRowBase[row] + ROW_LIST));
 }
 

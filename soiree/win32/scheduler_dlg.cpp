@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "soiree/win32/resource.h"
+#include "win32common/check_box.h"
 #include "win32common/dialog_data.h"
 #include "win32common/entry_guard.h"
 
@@ -280,7 +281,7 @@ INT_PTR CALLBACK alarm_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
         d->h = h;
         d->m = m;
         d->s = s;
-        a.list = IsDlgButtonChecked(dialog, IDC_AL_SUPPORT) == BST_CHECKED ? 2 : 1;
+        a.list = checked(dialog, IDC_AL_SUPPORT) ? 2 : 1;
         const LRESULT action = SendDlgItemMessageA(dialog, IDC_AL_ACTION, CB_GETCURSEL, 0, 0);
         a.action = action == 0 ? 0 : 1;
         alarm_armed_state(dialog, true);

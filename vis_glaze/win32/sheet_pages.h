@@ -8,13 +8,12 @@
 #include <string>
 
 #include "glaze_shell.h"
+#include "win32common/check_box.h"
 
 inline Analyzer& A() { return glaze().analyzer; }
 inline AnalyzerSettings& S() { return glaze().analyzer.settings(); }
 
 inline void set_number(HWND dialog, int id, int value) { SetDlgItemInt(dialog, id, static_cast<UINT>(value), TRUE); }
-inline bool checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
-inline void check(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
 // The red, green and blue of a 0xRRGGBB colour, each shown in its control by `show`.
 inline void show_rgb(HWND dialog, const int (&ids)[3], uint32_t rgb, void (*show)(HWND, int, int)) {
   for (int k = 0; k < 3; ++k) show(dialog, ids[k], static_cast<int>((rgb >> (16 - 8 * k)) & 0xFF));

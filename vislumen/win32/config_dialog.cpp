@@ -10,6 +10,7 @@
 #include "resource.h"
 #include "user_font.h"
 #include "vislumen/display_texts.h"
+#include "win32common/check_box.h"
 #include "win32common/dialog_data.h"
 #include "win32common/entry_guard.h"
 #include "win32common/gdi.h"
@@ -102,11 +103,11 @@ void init_dialog(HWND dialog, ConfigData& d) {
   SetDlgItemTextA(dialog, IDC_EXT, s.ext_fname.c_str());
   SetDlgItemTextA(dialog, IDC_USER_PATH, s.user_lrc_path.c_str());
   SetDlgItemTextA(dialog, IDC_LAST_PATH_NO, format_last_path_no(s.last_path_no).c_str());
-  CheckDlgButton(dialog, IDC_CENTER_HIGHLIGHT, s.center_highlight ? BST_CHECKED : BST_UNCHECKED);
-  CheckDlgButton(dialog, IDC_CENTER_H, s.center_horizontally ? BST_CHECKED : BST_UNCHECKED);
-  CheckDlgButton(dialog, IDC_CENTER_V, s.center_vertically ? BST_CHECKED : BST_UNCHECKED);
-  CheckDlgButton(dialog, IDC_AUTO, s.auto_resize ? BST_CHECKED : BST_UNCHECKED);
-  CheckDlgButton(dialog, IDC_DISPLAY_PATH, s.display_file_path ? BST_CHECKED : BST_UNCHECKED);
+  check(dialog, IDC_CENTER_HIGHLIGHT, s.center_highlight);
+  check(dialog, IDC_CENTER_H, s.center_horizontally);
+  check(dialog, IDC_CENTER_V, s.center_vertically);
+  check(dialog, IDC_AUTO, s.auto_resize);
+  check(dialog, IDC_DISPLAY_PATH, s.display_file_path);
   const int method_ids[] = {IDC_METHOD_WINDOW, IDC_METHOD_FIT, IDC_METHOD_FIT_LONG};
   CheckRadioButton(dialog, IDC_METHOD_WINDOW, IDC_METHOD_FIT_LONG, method_ids[s.resize_method]);
   update_preview(dialog, d);
@@ -144,13 +145,13 @@ void take_fields(HWND dialog, ConfigData& d) {
   s.ext_fname = dialog_text(dialog, IDC_EXT, kExtFnameMax);
   s.user_lrc_path = dialog_text(dialog, IDC_USER_PATH, kUserLrcPathMax);
   s.last_path_no = parse_profile_int(dialog_text(dialog, IDC_LAST_PATH_NO, 1));
-  s.center_highlight = IsDlgButtonChecked(dialog, IDC_CENTER_HIGHLIGHT) == BST_CHECKED;
-  s.center_horizontally = IsDlgButtonChecked(dialog, IDC_CENTER_H) == BST_CHECKED;
-  s.center_vertically = IsDlgButtonChecked(dialog, IDC_CENTER_V) == BST_CHECKED;
-  s.auto_resize = IsDlgButtonChecked(dialog, IDC_AUTO) == BST_CHECKED;
-  s.display_file_path = IsDlgButtonChecked(dialog, IDC_DISPLAY_PATH) == BST_CHECKED;
-  s.resize_method = IsDlgButtonChecked(dialog, IDC_METHOD_FIT_LONG) == BST_CHECKED ? 2
-                    : IsDlgButtonChecked(dialog, IDC_METHOD_FIT) == BST_CHECKED    ? 1
+  s.center_highlight = checked(dialog, IDC_CENTER_HIGHLIGHT);
+  s.center_horizontally = checked(dialog, IDC_CENTER_H);
+  s.center_vertically = checked(dialog, IDC_CENTER_V);
+  s.auto_resize = checked(dialog, IDC_AUTO);
+  s.display_file_path = checked(dialog, IDC_DISPLAY_PATH);
+  s.resize_method = checked(dialog, IDC_METHOD_FIT_LONG) ? 2
+                    : checked(dialog, IDC_METHOD_FIT)    ? 1
                                                                                      : 0;
   take_logfont(d.working_font, s.font);
 }

@@ -8,6 +8,7 @@
 
 #include "resource.h"
 #include "win32common/about_dialog.h"
+#include "win32common/check_box.h"
 #include "win32common/dialog_data.h"
 #include "win32common/entry_guard.h"
 #include "win32common/slider.h"
@@ -29,8 +30,6 @@ struct DialogContext {
 DialogContext& context_of(HWND dialog) { return *dialog_data<DialogContext>(dialog); }
 
 bool is_pad_button(int id) { return id > IDC_PAD_BASE && id <= IDC_PAD_BASE + kPadSlots; }
-
-bool checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 
 // The sliders and the settings they move (ranges from the settings table). The trigger volume's
 // slider is upside down: its top is full volume.
@@ -86,11 +85,9 @@ void show_recorder_state(HWND dialog) {
   EnableWindow(GetDlgItem(dialog, IDC_FROM_STREAM), state != RecorderState::Recording);
 }
 
-void set_check(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
-
 void play_slot(HWND dialog, int slot, bool from_beginning) {
   if (context_of(dialog).engine->play_slot(slot, from_beginning)) {
-    set_check(dialog, IDC_QUICKASSIGN, false);
+    check(dialog, IDC_QUICKASSIGN, false);
     show_recorder_state(dialog);
   }
 }
@@ -144,12 +141,12 @@ void init_dialog(HWND dialog) {
   }
   for (int id : {IDC_START, IDC_DELAY, IDC_FALLOFF}) slider_moved(dialog, id);
   CheckRadioButton(dialog, IDC_FROM_STREAM, IDC_FROM_SOUNDCARD, IDC_FROM_STREAM);
-  set_check(dialog, IDC_MULTIPLE, s.multiple != 0);
-  set_check(dialog, IDC_REVERSE, s.reverse != 0);
-  set_check(dialog, IDC_PINGPONG, s.pingpong != 0);
+  check(dialog, IDC_MULTIPLE, s.multiple != 0);
+  check(dialog, IDC_REVERSE, s.reverse != 0);
+  check(dialog, IDC_PINGPONG, s.pingpong != 0);
   enable_repeat_controls(dialog, s.multiple != 0);
   engine.set_quick_assign(false);
-  set_check(dialog, IDC_QUICKASSIGN, false);
+  check(dialog, IDC_QUICKASSIGN, false);
   show_recorder_state(dialog);
   SetTimer(dialog, kRecorderTimer, 250, nullptr);
 }
@@ -176,11 +173,11 @@ void on_command(HWND dialog, int id, int code) {
       if (code == kTranslatedCode) engine.toggle_pause();
       break;
     case IDC_KEY_REVERSE:
-      set_check(dialog, IDC_REVERSE, !checked(dialog, IDC_REVERSE));
+      check(dialog, IDC_REVERSE, !checked(dialog, IDC_REVERSE));
       engine.set(PadParam::reverse, checked(dialog, IDC_REVERSE));
       break;
     case IDC_KEY_MULTIPLE:
-      set_check(dialog, IDC_MULTIPLE, !checked(dialog, IDC_MULTIPLE));
+      check(dialog, IDC_MULTIPLE, !checked(dialog, IDC_MULTIPLE));
       engine.set(PadParam::multiple, checked(dialog, IDC_MULTIPLE));
       enable_repeat_controls(dialog, checked(dialog, IDC_MULTIPLE));
       break;
