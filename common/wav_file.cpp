@@ -25,9 +25,12 @@ WavHeaderStatus status_of_short(Read r, bool clean_end_allowed) {
 }
 
 // The players' rule: integer PCM, mono or stereo, 22050 or 44100 Hz, 16 bits (or 8 when allowed).
+// The extensible form counts as PCM when its subformat is PCM and every stored bit is valid, which
+// is what today's tools write for plain 16-bit (or 8-bit) files.
 bool accept_format(const WavFmtChunk& c, bool allow_8bit, WavFormat& out) {
   if (!c.complete) return false;
-  if (c.tag != 1) return false;
+  const bool extensible_pcm = c.tag == 0xFFFE && c.subformat == 1 && c.valid_bits == c.bits;
+  if (c.tag != 1 && !extensible_pcm) return false;
   if (c.channels != 1 && c.channels != 2) return false;
   if (c.sample_rate != 22050 && c.sample_rate != 44100) return false;
   if (c.bits != 16 && !(c.bits == 8 && allow_8bit)) return false;
@@ -57,8 +60,10 @@ WavFmtChunk decode_fmt(std::FILE* file, uint32_t size) {
   c.sample_rate = read_u32le(body + 4);
   c.block_align = read_u16le(body + 12);
   c.bits = read_u16le(body + 14);
-  if (c.tag == 0xFFFE && got == 40 && std::memcmp(body + 26, kAudioSubformatTail, sizeof kAudioSubformatTail) == 0)
+  if (c.tag == 0xFFFE && got == 40 && std::memcmp(body + 26, kAudioSubformatTail, sizeof kAudioSubformatTail) == 0) {
+    c.valid_bits = read_u16le(body + 18);
     c.subformat = read_u16le(body + 24);
+  }
   return c;
 }
 
@@ -107,7 +112,7 @@ WavHeaderResult walk_wav_chunks(std::FILE* file, bool pad_odd_chunks,
 }
 
 WavHeaderResult inspect_wav_header(std::FILE* file, bool allow_8bit, WavFormat& format) {
-  return walk_wav_chunks(file, false,
+  return walk_wav_chunks(file, true,
                          [&](const WavFmtChunk& chunk) { return accept_format(chunk, allow_8bit, format); });
 }
 

@@ -58,6 +58,7 @@ struct WavFmtChunk {
   uint32_t sample_rate = 0;
   uint16_t block_align = 0;
   uint16_t bits = 0;         // bits per stored sample
+  uint16_t valid_bits = 0;   // extensible only: bits of each stored sample that carry the signal
   uint16_t subformat = 0;    // extensible only: 1 PCM, 3 float, ... (from the subformat's first two
                              // bytes when the rest is the standard audio subformat); 0 = none or unknown
   bool complete = true;      // false: the file ended inside the chunk's first 16 bytes
@@ -65,16 +66,16 @@ struct WavFmtChunk {
 
 // Walks the chunks of a RIFF WAVE file from the stream's current position up to "data", handing
 // every "fmt " chunk to `accept` (false ends the walk: bad_value). `pad_odd_chunks`: whether a chunk
-// of odd size is followed by a pad byte, as RIFF writers do (the plug-ins' readers do not expect
-// it). A chunk that claims to reach past what a stream offset can address ends the walk as the end
-// of the file would, so a hostile size can never send a seek backwards. On success the stream is
-// positioned at the first sample.
+// of odd size is followed by a pad byte, as RIFF writers do. A chunk that claims to reach past what
+// a stream offset can address ends the walk as the end of the file would, so a hostile size can
+// never send a seek backwards. On success the stream is positioned at the first sample.
 WavHeaderResult walk_wav_chunks(std::FILE* file, bool pad_odd_chunks,
                                 const std::function<bool(const WavFmtChunk&)>& accept);
 
 // Reads the header from the stream's current position (normally the start). Accepts integer PCM
-// with 1 or 2 channels at 22050 or 44100 Hz and 16 bits, or 8 bits when `allow_8bit` is set, and
-// a non-zero block align. Unknown chunks are skipped (no pad byte after odd sizes); extension
+// (format tag 1, or the extensible form with the PCM subformat and all stored bits valid) with 1
+// or 2 channels at 22050 or 44100 Hz and 16 bits, or 8 bits when `allow_8bit` is set, and a
+// non-zero block align. Unknown chunks are skipped, with the pad byte after an odd size; extension
 // bytes of "fmt " are skipped; chunks after "data" are never looked at. A "data" chunk that comes
 // before any accepted "fmt " chunk makes the file not usable (its samples would be read with
 // whatever format the caller held before). On success the stream is positioned at the first

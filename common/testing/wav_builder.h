@@ -26,6 +26,10 @@ struct FmtFields {
   uint16_t bits = 16;
   int block_align = -1;   // -1: channels * bits / 8
   uint32_t extra = 0;     // extension bytes after the 16 standard ones
+  // With tag 0xFFFE and no `extra`: the 40-byte extensible form naming this subformat (1 = PCM)
+  // with these valid bits (-1: the stored bits).
+  uint16_t subformat = 1;
+  int valid_bits = -1;
 };
 
 class WavBuilder {
@@ -49,9 +53,24 @@ class WavBuilder {
     append_u32le(body, f.rate * align);
     append_u16le(body, align);
     append_u16le(body, f.bits);
+    if (f.tag == 0xFFFE && f.extra == 0) {
+      static const uint8_t guid_tail[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+      append_u16le(body, 22);
+      append_u16le(body, f.valid_bits >= 0 ? static_cast<uint16_t>(f.valid_bits) : f.bits);
+      append_u32le(body, f.channels == 2 ? 3 : 4);  // speaker positions: front left and right, or centre
+      append_u16le(body, f.subformat);
+      body.insert(body.end(), guid_tail, guid_tail + sizeof guid_tail);
+      return chunk("fmt ", body);
+    }
     if (f.extra >= 2) append_u16le(body, f.extra - 2);  // cbSize, then zeros
     body.resize(16 + f.extra, 0);
     return chunk("fmt ", body);
+  }
+  // A chunk of odd size followed by its pad byte, as RIFF writers store it.
+  WavBuilder& padded_chunk(const char* id, const std::vector<uint8_t>& body) {
+    chunk(id, body);
+    if (body.size() % 2) bytes_.push_back(0);
+    return *this;
   }
   WavBuilder& data(const std::vector<uint8_t>& body, int64_t claimed_size = -1) {
     return chunk("data", body, claimed_size);

@@ -28,9 +28,12 @@ std::vector<Fixture> fixtures() {
   eight.channels = 1;
   eight.rate = 22050;
   eight.bits = 8;
+  FmtFields extensible;
+  extensible.tag = 0xFFFE;
   return {
       {WavBuilder().fmt(FmtFields{}).data(samples).bytes(), false},
-      {WavBuilder().chunk("LIST", {1, 2, 3, 4, 5}).fmt(ext).chunk("fact", {0, 1, 0, 0}).data(samples).bytes(), false},
+      {WavBuilder().padded_chunk("LIST", {1, 2, 3, 4, 5}).fmt(ext).chunk("fact", {0, 1, 0, 0}).data(samples).bytes(), false},
+      {WavBuilder().fmt(extensible).data(samples).bytes(), false},
       {WavBuilder().fmt(eight).data(samples).bytes(), true},
   };
 }

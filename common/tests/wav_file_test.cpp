@@ -48,9 +48,28 @@ std::vector<HeaderCase> header_cases() {
   c.push_back({"LIST before fmt, fact between",
                WavBuilder().chunk("LIST", list).fmt(fields(1, 2, 22050, 16)).chunk("fact", {1, 0, 0, 0}).data(body).bytes(),
                false, WavHeaderStatus::usable, 12 + 34 + 24 + 12 + 8, 40, {2, 22050, 4, 2}});
-  c.push_back({"odd chunk size has no pad byte",
-               WavBuilder().chunk("junk", {9, 9, 9}).fmt(fields(1, 1, 44100, 16)).data(body).bytes(), false,
-               WavHeaderStatus::usable, 12 + 11 + 24 + 8, 40, {1, 44100, 2, 2}});
+  c.push_back({"odd LIST chunk followed by its pad byte",
+               WavBuilder().padded_chunk("LIST", samples_bytes(27)).fmt(fields(1, 1, 44100, 16)).data(body).bytes(),
+               false, WavHeaderStatus::usable, 12 + 36 + 24 + 8, 40, {1, 44100, 2, 2}});
+  c.push_back({"odd fmt chunk followed by its pad byte",
+               WavBuilder().padded_chunk("junk", {9, 9, 9}).fmt(fields(1, 2, 44100, 16, 1)).raw({0}).data(body).bytes(),
+               false, WavHeaderStatus::usable, 12 + 12 + 26 + 8, 40, {2, 44100, 4, 2}});
+  c.push_back({"extensible 16-bit PCM", WavBuilder().fmt(fields(0xFFFE, 2, 44100, 16)).data(body).bytes(), false,
+               WavHeaderStatus::usable, 68, 40, {2, 44100, 4, 2}});
+  c.push_back({"extensible 8-bit PCM allowed", WavBuilder().fmt(fields(0xFFFE, 1, 22050, 8)).data(body).bytes(), true,
+               WavHeaderStatus::usable, 68, 40, {1, 22050, 1, 1}});
+  c.push_back({"extensible 8-bit PCM refused", WavBuilder().fmt(fields(0xFFFE, 1, 22050, 8)).data(body).bytes(), false,
+               WavHeaderStatus::bad_value, 0, 0, {}});
+  c.push_back({"extensible float", WavBuilder().fmt([] { auto f = fields(0xFFFE, 2, 44100, 16); f.subformat = 3; return f; }()).data(body).bytes(),
+               true, WavHeaderStatus::bad_value, 0, 0, {}});
+  c.push_back({"extensible 16 of 24 bits", WavBuilder().fmt([] { auto f = fields(0xFFFE, 2, 44100, 24); f.valid_bits = 16; return f; }()).data(body).bytes(),
+               true, WavHeaderStatus::bad_value, 0, 0, {}});
+  c.push_back({"extensible 12 valid of 16 bits", WavBuilder().fmt([] { auto f = fields(0xFFFE, 2, 44100, 16); f.valid_bits = 12; return f; }()).data(body).bytes(),
+               true, WavHeaderStatus::bad_value, 0, 0, {}});
+  c.push_back({"extensible at 48000 Hz", WavBuilder().fmt(fields(0xFFFE, 2, 48000, 16)).data(body).bytes(), true,
+               WavHeaderStatus::bad_value, 0, 0, {}});
+  c.push_back({"extensible form cut to 18 bytes", WavBuilder().fmt(fields(0xFFFE, 2, 44100, 16, 2)).data(body).bytes(), true,
+               WavHeaderStatus::bad_value, 0, 0, {}});
   c.push_back({"block align kept as stored",
                WavBuilder().fmt([] { auto f = fields(1, 2, 44100, 16); f.block_align = 6; return f; }()).data(body).bytes(),
                false, WavHeaderStatus::usable, 44, 40, {2, 44100, 6, 2}});
