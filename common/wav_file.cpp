@@ -51,7 +51,8 @@ WavFmtChunk decode_fmt(std::FILE* file, uint32_t size) {
   uint8_t body[40];
   const size_t want = size >= 40 ? 40 : 16;
   const size_t got = std::fread(body, 1, want, file);
-  if (got < 16) {
+  // An extensible chunk whose file ends before its subformat cannot be judged either.
+  if (got < 16 || (read_u16le(body) == 0xFFFE && size >= 40 && got < 40)) {
     c.complete = false;
     return c;
   }

@@ -61,7 +61,8 @@ struct WavFmtChunk {
   uint16_t valid_bits = 0;   // extensible only: bits of each stored sample that carry the signal
   uint16_t subformat = 0;    // extensible only: 1 PCM, 3 float, ... (from the subformat's first two
                              // bytes when the rest is the standard audio subformat); 0 = none or unknown
-  bool complete = true;      // false: the file ended inside the chunk's first 16 bytes
+  bool complete = true;      // false: the file ended inside the chunk's first 16 bytes (40 for the
+                             // extensible form)
 };
 
 // Walks the chunks of a RIFF WAVE file from the stream's current position up to "data", handing
