@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <new>
 
 #include "common/byte_order.h"
 #include "common/error_tone.h"
 #include "common/wav_file.h"
+#include "partitioned_convolution.h"
+#include "response_rate.h"
+#include "spectral_products.h"
 
 PreparationKey preparation_key(const ReverbSettings& settings, StreamFormat format) {
   PreparationKey key{settings, format};
@@ -21,14 +25,13 @@ namespace {
 
 // ---- impulse-response files ----
 
-enum class RateChange { none, stretch, thin };
-
 struct OpenResponse {
   std::FILE* file = nullptr;
   WavFormat format{};
   uint64_t stored_frames = 0;  // frames actually in the file
   uint32_t data_bytes = 0;     // bytes of sample data actually in the file
   uint64_t frames = 0;         // at the processing rate
+  int processing_rate = 0;
   RateChange change = RateChange::none;
 
   OpenResponse() = default;
@@ -52,15 +55,9 @@ bool open_response(const std::string& path, int processing_rate, OpenResponse& r
   r.stored_frames = r.data_bytes / r.format.block_align;
   if (r.stored_frames == 0) return false;
   const int rate = static_cast<int>(r.format.sample_rate);
-  if (rate < processing_rate) {
-    r.frames = r.stored_frames * 2;
-    r.change = RateChange::stretch;
-  } else if (rate > processing_rate) {
-    r.frames = r.stored_frames / 2;
-    r.change = RateChange::thin;
-  } else {
-    r.frames = r.stored_frames;
-  }
+  r.processing_rate = processing_rate;
+  r.change = rate_change_for(rate, processing_rate);
+  r.frames = frames_at_processing_rate(r.stored_frames, rate, processing_rate);
   // A one-frame file thinned to nothing has nothing to convolve with.
   return r.frames != 0;
 }
@@ -101,30 +98,68 @@ class FrameReader {
   size_t got_ = 0, pos_ = 0;
 };
 
+// The frames of an open response at the processing rate, in order.
+class ProcessingRateFrames {
+ public:
+  explicit ProcessingRateFrames(OpenResponse& r)
+      : change_(r.change), reader_(r.file, r.format.channels, r.data_bytes) {
+    if (change_ == RateChange::resample)
+      resampler_ = std::make_unique<ResponseResampler>(static_cast<int>(r.format.sample_rate), r.processing_rate);
+  }
+
+  void next(uint64_t i, double& left, double& right) {
+    if (resampler_) {
+      while (resampler_->needs_input()) {
+        int l, r;
+        reader_.next(l, r);
+        resampler_->feed(l, r);
+      }
+      resampler_->next(left, right);
+      return;
+    }
+    if (change_ == RateChange::thin) {
+      reader_.next(left_, right_);
+      int skip_l, skip_r;
+      reader_.next(skip_l, skip_r);
+    } else if (change_ == RateChange::none || i % 2 == 0) {
+      reader_.next(left_, right_);
+    }
+    left = left_;
+    right = right_;
+  }
+
+ private:
+  RateChange change_;
+  FrameReader reader_;
+  std::unique_ptr<ResponseResampler> resampler_;
+  int left_ = 0, right_ = 0;
+};
+
+// Hands the response at the processing rate to `sink` frame by frame, in order: with `used` = 2
+// both channels, else one (a stereo file summed). Values carry the gain, 1/32768 and 1/`divisor`.
+void load_response_values(OpenResponse& r, int used, int gain, size_t divisor,
+                          const std::function<void(size_t, double, double)>& sink) {
+  const bool summed = used == 1 && r.format.channels == 2;
+  const double base = summed ? 1.52587890625e-07 : 3.0517578125e-07;
+  const double scale = gain / static_cast<double>(divisor) * base;
+  ProcessingRateFrames frames(r);
+  double left = 0, right = 0;
+  for (uint64_t i = 0; i < r.frames; ++i) {
+    frames.next(i, left, right);
+    if (used == 2)
+      sink(static_cast<size_t>(i), left * scale, right * scale);
+    else
+      sink(static_cast<size_t>(i), (summed ? left + right : left) * scale, 0.0);
+  }
+}
+
 // Fills `used` spectra (1 or 2) with the response at the processing rate, scaled, and transforms
 // them. The buffers are N zeros on entry.
 void load_response(OpenResponse& r, int used, int gain, const TransformTables& tables, const ComplexBuffer* out) {
-  const size_t size = tables.size();
-  const bool summed = used == 1 && r.format.channels == 2;
-  const double base = summed ? 1.52587890625e-07 : 3.0517578125e-07;
-  const double scale = gain / static_cast<double>(size) * base;
-  FrameReader reader(r.file, r.format.channels, r.data_bytes);
-  int left = 0, right = 0;
-  for (uint64_t i = 0; i < r.frames; ++i) {
-    if (r.change == RateChange::thin) {
-      reader.next(left, right);
-      int skip_l, skip_r;
-      reader.next(skip_l, skip_r);
-    } else if (r.change == RateChange::none || i % 2 == 0) {
-      reader.next(left, right);
-    }
-    if (used == 2) {
-      out[0][i].re = static_cast<float>(left * scale);
-      out[1][i].re = static_cast<float>(right * scale);
-    } else {
-      out[0][i].re = static_cast<float>((summed ? left + right : left) * scale);
-    }
-  }
+  load_response_values(r, used, gain, tables.size(), [&](size_t i, double left, double right) {
+    out[0][i].re = static_cast<float>(left);
+    if (used == 2) out[1][i].re = static_cast<float>(right);
+  });
   for (int c = 0; c < used; ++c) forward_transform(out[c].data(), tables);
 }
 
@@ -133,73 +168,6 @@ inline int clamp_output(float v) {
   if (v >= 32767.0f) return 32767;
   if (v <= -32768.0f) return -32768;
   return static_cast<int>(v);
-}
-
-// ---- spectral products, two bins per register ----
-
-inline __m128 load2(const Complex* p) { return _mm_loadu_ps(&p->re); }
-inline void store2(Complex* p, __m128 v) { _mm_storeu_ps(&p->re, v); }
-
-struct ProductConstants {
-  __m128 re_sign = _mm_castsi128_ps(_mm_set_epi32(0, INT32_MIN, 0, INT32_MIN));
-  __m128 im_sign = _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, INT32_MIN, 0));
-};
-
-inline __m128 cmul(__m128 x, __m128 a, const ProductConstants& k) {
-  const __m128 xr = _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 2, 0, 0));
-  const __m128 xi = _mm_shuffle_ps(x, x, _MM_SHUFFLE(3, 3, 1, 1));
-  const __m128 as = _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1));
-  return _mm_add_ps(_mm_mul_ps(xr, a), _mm_xor_ps(_mm_mul_ps(xi, as), k.re_sign));
-}
-inline __m128 conj(__m128 v, const ProductConstants& k) { return _mm_xor_ps(v, k.im_sign); }
-
-// x = conj(x * a): one real input (or two packed ones) with one response.
-void product(Complex* x, const Complex* a, size_t size) {
-  const ProductConstants k;
-  for (size_t i = 0; i < size; i += 2) store2(x + i, conj(cmul(load2(x + i), load2(a + i), k), k));
-}
-
-// x = conj(x * a + i * x * b): one real input with the two channels of a response; the left
-// output comes back in the real parts, the right one in the negated imaginary parts.
-void product_two_responses(Complex* x, const Complex* a, const Complex* b, size_t size) {
-  const ProductConstants k;
-  for (size_t i = 0; i < size; i += 2) {
-    const __m128 v = load2(x + i);
-    const __m128 xb = cmul(v, load2(b + i), k);
-    const __m128 times_i = _mm_xor_ps(_mm_shuffle_ps(xb, xb, _MM_SHUFFLE(2, 3, 0, 1)), k.re_sign);
-    store2(x + i, conj(_mm_add_ps(cmul(v, load2(a + i), k), times_i), k));
-  }
-}
-
-Complex operator*(Complex a, Complex b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
-Complex operator+(Complex a, Complex b) { return {a.re + b.re, a.im + b.im}; }
-Complex conj(Complex a) { return {a.re, -a.im}; }
-Complex times_i(Complex a) { return {-a.im, a.re}; }
-
-// Two packed real inputs (left + i right) with responses of their own: the spectra of left and
-// right are taken apart through the symmetry of real signals, X(-k) pairing with X(k). In
-// bit-reversed order the partner of position p in [s, 2s) is 3s - 1 - p; 0 and 1 are their own.
-// Without `c`, `d`: y = conj(L a + i R b); spatial: y = conj((L a + R c) + i (L b + R d)).
-void product_separated(Complex* x, const Complex* a, const Complex* b, const Complex* c, const Complex* d,
-                       size_t size) {
-  auto pair = [&](size_t p, size_t q) {
-    const Complex xp = x[p], xq = x[q];
-    const Complex left{(xp.re + xq.re) * 0.5f, (xp.im - xq.im) * 0.5f};
-    const Complex right{(xp.im + xq.im) * 0.5f, (xq.re - xp.re) * 0.5f};
-    const size_t at[2] = {p, q};
-    const Complex l[2] = {left, conj(left)};
-    const Complex r[2] = {right, conj(right)};
-    for (int side = 0; side < (p == q ? 1 : 2); ++side) {
-      const size_t k = at[side];
-      const Complex y = c ? (l[side] * a[k] + r[side] * c[k]) + times_i(l[side] * b[k] + r[side] * d[k])
-                          : l[side] * a[k] + times_i(r[side] * b[k]);
-      x[k] = conj(y);
-    }
-  };
-  pair(0, 0);
-  pair(1, 1);
-  for (size_t s = 2; s < size; s *= 2)
-    for (size_t p = s; p < s + s / 2; ++p) pair(p, 3 * s - 1 - p);
 }
 
 }  // namespace
@@ -218,7 +186,8 @@ PreparationOutcome prepare_convolution(const ReverbSettings& settings, StreamFor
   e->half_rate_ = settings.force_half_rate != 0 && format.sample_rate > 22050;
   e->input_channels_ = e->mono_in_ ? 1 : format.channels;
   e->output_channels_ = e->mono_out_ ? 1 : format.channels;
-  e->processing_rate_ = e->half_rate_ ? 22050 : format.sample_rate;
+  // Half rate pairs the stream's frames: the processing rate is half the stream rate.
+  e->processing_rate_ = e->half_rate_ ? format.sample_rate / 2 : format.sample_rate;
 
   OpenResponse file1, file2;
   if (!open_response(settings.file1, e->processing_rate_, file1)) return PreparationOutcome::load_error;
@@ -236,9 +205,35 @@ PreparationOutcome prepare_convolution(const ReverbSettings& settings, StreamFor
   e->n_ = static_cast<size_t>(n);
   e->size_ = static_cast<size_t>(size);
   const size_t block = e->size_ - e->n_;
+  e->file1_channels_ = (format.channels == 1 || e->mono_out_) ? 1 : file1.format.channels;
+  using spectral::Layout;
+  e->layout_ = e->spatial_                   ? Layout::spatial
+               : e->file1_channels_ == 1     ? Layout::one_response
+               : e->input_channels_ == 1     ? Layout::two_responses
+                                             : Layout::separated;
+  // One output channel, or one input with a one-channel response, gives both sides the same value.
+  e->right_from_second_ =
+      e->output_channels_ == 2 && !(e->input_channels_ == 1 && e->file1_channels_ == 1 && !e->spatial_);
+
+  if (settings.low_latency) {
+    auto p = std::unique_ptr<PartitionedConvolution>(new (std::nothrow) PartitionedConvolution);
+    if (!p || !p->create(e->n_, e->layout_, e->input_channels_)) return PreparationOutcome::no_memory;
+    auto into = [&](int first, int used) {
+      return [&p, first, used](size_t i, double left, double right) {
+        p->place(first, i, left);
+        if (used == 2) p->place(first + 1, i, right);
+      };
+    };
+    load_response_values(file1, e->file1_channels_, settings.gain, 1, into(0, e->file1_channels_));
+    if (e->spatial_) load_response_values(file2, 2, settings.gain, 1, into(2, 2));
+    p->transform_spectra();
+    e->partitioned_ = std::move(p);
+    e->reset_block_state();
+    engine = std::move(e);
+    return PreparationOutcome::ready;
+  }
 
   if (!e->tables_.create(e->size_)) return PreparationOutcome::no_memory;
-  e->file1_channels_ = (format.channels == 1 || e->mono_out_) ? 1 : file1.format.channels;
   const int file_buffers = e->spatial_ ? 4 : e->file1_channels_;
   for (int i = 0; i < file_buffers; ++i) {
     e->spectra_[i] = ComplexBuffer(e->size_);
@@ -253,15 +248,13 @@ PreparationOutcome prepare_convolution(const ReverbSettings& settings, StreamFor
     e->history_[i].reset(new (std::nothrow) int16_t[block]());
     if (!e->history_[i]) return PreparationOutcome::no_memory;
   }
-  // One output channel, or one input with a one-channel response, gives both sides the same value.
-  e->right_from_second_ =
-      e->output_channels_ == 2 && !(e->input_channels_ == 1 && e->file1_channels_ == 1 && !e->spatial_);
   e->reset_block_state();
   engine = std::move(e);
   return PreparationOutcome::ready;
 }
 
 void PreparedConvolution::reset_block_state() {
+  if (partitioned_) partitioned_->reset();
   if (work_) std::fill(work_.data(), work_.data() + work_.size(), Complex{0.0f, 0.0f});
   fill_ = n_;
   previous_left_ = previous_right_ = 0;
@@ -269,7 +262,68 @@ void PreparedConvolution::reset_block_state() {
 
 // ---- processing ----
 
+void PreparedConvolution::read_input(const int16_t* samples, bool stereo, int& left, int& right) const {
+  right = 0;
+  if (input_channels_ == 1) {
+    left = stereo ? (samples[0] + samples[1]) / 2 : samples[0];
+  } else {
+    left = samples[0];
+    right = samples[1];
+  }
+}
+
+void PreparedConvolution::write_output(int16_t* samples, int channels, int out_left, int out_right) {
+  const bool stereo = channels == 2;
+  if (!half_rate_) {
+    samples[0] = static_cast<int16_t>(out_left);
+    if (stereo) samples[1] = static_cast<int16_t>(out_right);
+    return;
+  }
+  samples[0] = static_cast<int16_t>((previous_left_ + out_left) / 2);
+  samples[channels] = static_cast<int16_t>(out_left);
+  if (stereo) {
+    samples[1] = static_cast<int16_t>((previous_right_ + out_right) / 2);
+    samples[3] = static_cast<int16_t>(out_right);
+  }
+  previous_left_ = out_left;
+  previous_right_ = out_right;
+}
+
+// The low-latency engine: frames go through in chunks, the reverberated signal of each frame
+// comes back at once, and the dry signal joins it undelayed.
+void PreparedConvolution::process_without_delay(int16_t* samples, size_t frames, int channels, float mix_factor,
+                                                bool with_dry) {
+  constexpr size_t kChunk = 256;
+  float in_left[kChunk], in_right[kChunk], out_left[kChunk], out_right[kChunk];
+  const bool stereo = channels == 2;
+  const size_t stride = (half_rate_ ? 2 : 1) * static_cast<size_t>(channels);
+  size_t remaining = half_rate_ ? frames / 2 : frames;
+  while (remaining > 0) {
+    const size_t k = std::min(kChunk, remaining);
+    for (size_t f = 0; f < k; ++f) {
+      int left, right;
+      read_input(samples + f * stride, stereo, left, right);
+      in_left[f] = static_cast<float>(left);
+      in_right[f] = static_cast<float>(right);
+    }
+    partitioned_->run(in_left, in_right, out_left, out_right, k);
+    const float* dry_right = input_channels_ == 2 ? in_right : in_left;
+    for (size_t f = 0; f < k; ++f) {
+      float wet_left = out_left[f], wet_right = out_right[f];
+      if (with_dry) {
+        wet_left += in_left[f] * mix_factor;
+        wet_right += dry_right[f] * mix_factor;
+      }
+      const int left = clamp_output(wet_left);
+      write_output(samples + f * stride, channels, left, right_from_second_ ? clamp_output(wet_right) : left);
+    }
+    samples += k * stride;
+    remaining -= k;
+  }
+}
+
 void PreparedConvolution::process(int16_t* samples, size_t frames, int channels, float mix_factor, bool with_dry) {
+  if (partitioned_) return process_without_delay(samples, frames, channels, mix_factor, with_dry);
   const size_t stride = (half_rate_ ? 2 : 1) * static_cast<size_t>(channels);
   size_t remaining = half_rate_ ? frames / 2 : frames;
   while (remaining > 0) {
@@ -332,28 +386,10 @@ void PreparedConvolution::frame_steps(int16_t* samples, size_t count, int channe
   }
   for (size_t f = 0; f < count; ++f, ++fill_, samples += stride) {
     const size_t i = fill_;
-    int left, right = 0;
-    if (input_channels_ == 1) {
-      left = stereo ? (samples[0] + samples[1]) / 2 : samples[0];
-    } else {
-      left = samples[0];
-      right = samples[1];
-    }
+    int left, right;
+    read_input(samples, stereo, left, right);
     const int out_left = clamp_output(work[i].re);
-    const int out_right = right_from_second_ ? clamp_output(-work[i].im) : out_left;
-    if (!half_rate_) {
-      samples[0] = static_cast<int16_t>(out_left);
-      if (stereo) samples[1] = static_cast<int16_t>(out_right);
-    } else {
-      samples[0] = static_cast<int16_t>((previous_left_ + out_left) / 2);
-      samples[channels] = static_cast<int16_t>(out_left);
-      if (stereo) {
-        samples[1] = static_cast<int16_t>((previous_right_ + out_right) / 2);
-        samples[3] = static_cast<int16_t>(out_right);
-      }
-      previous_left_ = out_left;
-      previous_right_ = out_right;
-    }
+    write_output(samples, channels, out_left, right_from_second_ ? clamp_output(-work[i].im) : out_left);
     const size_t slot = i - n_;
     h0[slot] = static_cast<int16_t>(left);
     if (h1) h1[slot] = static_cast<int16_t>(right);
@@ -364,16 +400,8 @@ void PreparedConvolution::frame_steps(int16_t* samples, size_t count, int channe
 void PreparedConvolution::convolution_step(float mix_factor, bool with_dry) {
   Complex* x = work_.data();
   forward_transform(x, tables_);
-  const Complex* a = spectra_[0].data();
-  const Complex* b = spectra_[1].data();
-  if (spatial_)
-    product_separated(x, a, b, spectra_[2].data(), spectra_[3].data(), size_);
-  else if (file1_channels_ == 1)
-    product(x, a, size_);
-  else if (input_channels_ == 1)
-    product_two_responses(x, a, b, size_);
-  else
-    product_separated(x, a, b, nullptr, nullptr, size_);
+  const Complex* spectra[4] = {spectra_[0].data(), spectra_[1].data(), spectra_[2].data(), spectra_[3].data()};
+  spectral::apply(layout_, x, spectra, size_, spectral::StoreConjugate{x, {}});
   inverse_transform(x, tables_);
 
   const size_t block = size_ - n_;

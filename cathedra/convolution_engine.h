@@ -21,7 +21,9 @@
 #include <optional>
 #include <string>
 
+#include "partitioned_convolution.h"
 #include "reverb_settings.h"
+#include "spectral_products.h"
 #include "transform.h"
 
 struct StreamFormat {
@@ -60,7 +62,10 @@ class PreparedConvolution {
   int processing_rate() const { return processing_rate_; }
   size_t n() const { return n_; }
   size_t transform_size() const { return size_; }
-  size_t block_frames() const { return size_ - n_; }  // L
+  size_t block_frames() const { return size_ - n_; }  // L of the one-partition engine
+  // Processed frames between an input and its output: L, or 0 for the low-latency engine.
+  size_t latency() const { return partitioned_ ? 0 : block_frames(); }
+  const PartitionedConvolution* partitioned() const { return partitioned_.get(); }
   // A spectrum of file 1 (0 = left, 1 = right) or file 2 (2, 3), bit-reversed order.
   const ComplexBuffer& spectrum(int index) const { return spectra_[index]; }
   const TransformTables& tables() const { return tables_; }
@@ -74,12 +79,19 @@ class PreparedConvolution {
   friend PreparationOutcome prepare_convolution(const ReverbSettings&, StreamFormat,
                                                 std::unique_ptr<PreparedConvolution>&);
   void frame_steps(int16_t* samples, size_t count, int channels);
+  void process_without_delay(int16_t* samples, size_t frames, int channels, float mix_factor, bool with_dry);
+  // One processed frame: its input (the mono sum, or both channels), and its output values
+  // written to the stream frame (both frames of a half-rate pair).
+  void read_input(const int16_t* samples, bool stereo, int& left, int& right) const;
+  void write_output(int16_t* samples, int channels, int out_left, int out_right);
   void convolution_step(float mix_factor, bool with_dry);
 
   PreparationKey key_;
   bool spatial_ = false, mono_in_ = false, mono_out_ = false, half_rate_ = false;
   int input_channels_ = 1, output_channels_ = 1, file1_channels_ = 1, processing_rate_ = 0;
   bool right_from_second_ = false;  // a second output channel of its own (the imaginary parts)
+  spectral::Layout layout_ = spectral::Layout::one_response;
+  std::unique_ptr<PartitionedConvolution> partitioned_;  // the low-latency engine, when chosen
   size_t n_ = 0, size_ = 0;
   TransformTables tables_;
   ComplexBuffer spectra_[4];  // A, B (file 1), C, D (file 2)

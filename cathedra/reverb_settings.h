@@ -16,6 +16,7 @@ struct ReverbSettings {
   int force_mono_in = 0;    // CathForceMonoIn
   int force_mono_out = 0;   // CathForceMonoOut
   int force_half_rate = 0;  // CathForceHalfRate
+  int low_latency = 0;      // CathLowLatency: the engine without delay
 
   bool operator==(const ReverbSettings&) const = default;
 };
@@ -30,12 +31,13 @@ inline constexpr ReverbIntKey kReverbIntKeys[] = {
     {"CathForceMonoIn", &ReverbSettings::force_mono_in, 0},
     {"CathForceMonoOut", &ReverbSettings::force_mono_out, 0},
     {"CathForceHalfRate", &ReverbSettings::force_half_rate, 0},
+    {"CathLowLatency", &ReverbSettings::low_latency, 0},
 };
 constexpr const ReverbIntKey& reverb_key(int ReverbSettings::*field) { return setting_key(kReverbIntKeys, field); }
 
-// The eight keys of section "Cathedra" with their defaults for absent keys.
+// The nine keys of section "Cathedra" with their defaults for absent keys.
 ReverbSettings load_reverb_settings(SettingsStore& store);
-// All eight keys: the paths as they are, the others as "%d".
+// All nine keys: the paths as they are, the others as "%d".
 void save_reverb_settings(SettingsStore& store, const ReverbSettings& s);
 
 // The dry level as the processing call applies it: mix x 0.01.

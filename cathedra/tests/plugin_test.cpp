@@ -12,17 +12,19 @@ namespace {
 
 using namespace cathedra_test;
 
-TEST(CathedraSettings, DefaultsWhenNoKeysAndAllEightKeysWritten) {
+TEST(CathedraSettings, DefaultsWhenNoKeysAndAllNineKeysWritten) {
   MemorySettings store;
   const ReverbSettings d = load_reverb_settings(store);
   EXPECT_EQ(d, ReverbSettings{});
   EXPECT_EQ(d.gain, 100);
   EXPECT_EQ(d.mix, 0);
   EXPECT_EQ(d.file1, "");
+  EXPECT_EQ(d.low_latency, 0);
 
-  ReverbSettings s{"C:\\ir\\hall.wav", "C:\\ir\\hall right.wav", 1, 35, 180, 1, 0, 1};
+  ReverbSettings s{"C:\\ir\\hall.wav", "C:\\ir\\hall right.wav", 1, 35, 180, 1, 0, 1, 1};
   save_reverb_settings(store, s);
-  EXPECT_EQ(store.key_count(kCathedraSection), 8u);
+  EXPECT_EQ(store.key_count(kCathedraSection), 9u);
+  EXPECT_EQ(*store.raw(kCathedraSection, "CathLowLatency"), "1");
   EXPECT_EQ(*store.raw(kCathedraSection, "CathFile"), "C:\\ir\\hall.wav");
   EXPECT_EQ(*store.raw(kCathedraSection, "CathGain"), "180");
   EXPECT_EQ(*store.raw(kCathedraSection, "CathForceHalfRate"), "1");
