@@ -293,6 +293,33 @@ TEST(ConvolutionEngine, DataSizeBeyondTheFileUsesTheFramesPresent) {
   EXPECT_EQ(e->n(), 50u);
 }
 
+// What today's tools write: the extensible form of plain PCM, and a tag editor's odd-sized LIST
+// chunk with its pad byte before the data. An impulse at frame 0 gives the input back, L later.
+TEST(ConvolutionEngine, ExtensibleFormAndOddListChunkAreRead) {
+  std::vector<int16_t> impulse(2 * 50, 0);
+  impulse[0] = impulse[1] = 32767;
+  wavtest::FmtFields extensible;
+  extensible.tag = 0xFFFE;
+  const std::vector<uint8_t> info = {'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 5, 0, 0, 0, 'h', 'a', 'l', 'l', 0};
+  const std::vector<uint8_t> files[] = {
+      wavtest::WavBuilder().fmt(extensible).data(wavtest::pcm16_bytes(impulse)).bytes(),
+      wavtest::WavBuilder().padded_chunk("LIST", info).fmt({}).data(wavtest::pcm16_bytes(impulse)).bytes(),
+  };
+  for (const auto& bytes : files) {
+    ReverbSettings s;
+    s.file1 = temp_path("todays.wav");
+    ASSERT_TRUE(wavtest::write_file(s.file1, bytes));
+    ConvolutionEngine engine;
+    engine.request(ConvolutionEngine::Request::start, s, StreamFormat{44100, 2});
+    const std::vector<int16_t> input = random_stream(2000, 2, 7);
+    std::vector<int16_t> output = input;
+    run_stream(engine, output, 2, 44100, 576, s);
+    ASSERT_TRUE(engine.ready());
+    EXPECT_EQ(engine.current()->n(), 50u);
+    EXPECT_EQ(first_mismatch(output, delayed(input, 2, engine.current()->latency()), 1), -1);
+  }
+}
+
 TEST(ConvolutionEngine, SpectrumHooksClearTheUpperHalfOnlyAtHalfRate) {
   for (int half : {0, 1}) {
     SCOPED_TRACE(half);

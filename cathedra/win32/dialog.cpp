@@ -46,6 +46,7 @@ void init_dialog(HWND dialog, CathedraPlugin& plugin) {
   check(dialog, IDC_MONO_IN, s.force_mono_in != 0);
   check(dialog, IDC_MONO_OUT, s.force_mono_out != 0);
   check(dialog, IDC_HALF_RATE, s.force_half_rate != 0);
+  check(dialog, IDC_LOW_LATENCY, s.low_latency != 0);
   enable_file2(dialog, s.spatial != 0);
   // Recomputes the mix factor from the setting.
   plugin.update([](ReverbSettings&) {});
@@ -57,6 +58,7 @@ int ReverbSettings::*check_box_field(int id) {
     case IDC_MONO_IN: return &ReverbSettings::force_mono_in;
     case IDC_MONO_OUT: return &ReverbSettings::force_mono_out;
     case IDC_HALF_RATE: return &ReverbSettings::force_half_rate;
+    case IDC_LOW_LATENCY: return &ReverbSettings::low_latency;
     default: return nullptr;
   }
 }

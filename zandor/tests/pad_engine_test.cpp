@@ -283,6 +283,29 @@ TEST(PadMix, NegativeClampAndTruncationTowardZero) {
   EXPECT_EQ(out[2 * 150], -29699);  // -30000 * 16220 / 16384 = -29699.7, truncated toward zero
 }
 
+// What today's tools write: the extensible form of plain PCM, and a tag editor's odd-sized LIST
+// chunk with its pad byte before the data.
+TEST(PadFiles, ExtensibleFormAndOddListChunkPlay) {
+  wavtest::FmtFields extensible;
+  extensible.tag = 0xFFFE;
+  extensible.channels = 1;
+  wavtest::FmtFields plain;
+  plain.channels = 1;
+  const std::vector<uint8_t> sound = wavtest::pcm16_bytes(ramp(1000));
+  const std::vector<uint8_t> info = {'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 5, 0, 0, 0, 't', 'o', 'o', 'l', 0};
+  const std::vector<uint8_t> files[] = {
+      wavtest::WavBuilder().fmt(extensible).data(sound).bytes(),
+      wavtest::WavBuilder().padded_chunk("LIST", info).fmt(plain).data(sound).bytes(),
+  };
+  for (const auto& bytes : files) {
+    Rig rig;
+    rig.put(1, bytes);
+    rig.init();
+    rig.engine.trigger_slot(1, true);
+    EXPECT_EQ(channel(rig.run(2000), 2, 0), ramp_run(0, 1000, +1, 2000));
+  }
+}
+
 TEST(PadFiles, UnusableFileGivesOneBlockOfErrorTone) {
   Rig rig;
   rig.put(1, {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e'});
