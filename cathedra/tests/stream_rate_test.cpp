@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "cathedra/response_rate.h"
 #include "engine_fixture.h"
@@ -56,14 +57,14 @@ TEST(StreamRates, ResamplerKeepsTheSignalAndScalesItsLevel) {
     for (uint64_t m = 0; m < out_frames; ++m) {
       while (r.needs_input()) {
         const double t = static_cast<double>(fed++) / c.from;
-        r.feed(10000 * std::sin(2 * M_PI * hz * t), 5000);
+        r.feed(10000 * std::sin(2 * std::numbers::pi * hz * t), 5000);
       }
       double sine, constant;
       r.next(sine, constant);
       // Away from the ends, where the kernel reaches past the stored frames.
       const double t = static_cast<double>(m) / c.to;
       if (t < 0.01 || t > 20000.0 / c.from - 0.01) continue;
-      worst = std::max(worst, std::abs(sine - level * 10000 * std::sin(2 * M_PI * hz * t)));
+      worst = std::max(worst, std::abs(sine - level * 10000 * std::sin(2 * std::numbers::pi * hz * t)));
       ASSERT_NEAR(constant, level * 5000, level * 5000 * 1e-5);
     }
     EXPECT_LT(worst, level * 10000 * 2e-3);
@@ -92,7 +93,7 @@ Render render_tone(const ReverbSettings& s, int rate) {
   const size_t frames = static_cast<size_t>(rate) * 3;
   std::vector<int16_t> samples(frames * 2, 0);
   for (size_t i = 0; i < static_cast<size_t>(rate); ++i)
-    samples[2 * i] = samples[2 * i + 1] = static_cast<int16_t>(16384 * std::sin(2 * M_PI * 440 * i / rate));
+    samples[2 * i] = samples[2 * i + 1] = static_cast<int16_t>(16384 * std::sin(2 * std::numbers::pi * 440 * i / rate));
   for (size_t done = 0; done < frames; done += 576) {
     const int n = static_cast<int>(std::min<size_t>(576, frames - done));
     engine.process(samples.data() + done * 2, n, 2, rate, mix_factor_of(s.mix), s.mix != 0);

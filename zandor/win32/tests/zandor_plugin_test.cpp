@@ -33,8 +33,8 @@ TEST(ZandorDll, ConfigBeforeInitShowsTheMessage) {
 TEST(ZandorDll, DialogPadsKeysAndSlidersDriveTheEngine) {
   ScratchDir dir;
   LoadedZandor z(dir);
-  ASSERT_NO_FATAL_FAILURE(write_level_sound(dir.file("pad1.wav"), 5000));
-  ASSERT_NO_FATAL_FAILURE(write_level_sound(dir.file("pad2.wav"), 7000));
+  ASSERT_NO_FATAL_FAILURE(write_level_sound(dir.file("pad1.wav"), 5000, SoundForm::extensible));
+  ASSERT_NO_FATAL_FAILURE(write_level_sound(dir.file("pad2.wav"), 7000, SoundForm::odd_list_chunk));
   ASSERT_NO_FATAL_FAILURE(write_level_sound(dir.file("padA.wav"), 9000));
   WritePrivateProfileStringA("Zandor", "FX01", dir.file("pad1.wav").c_str(), z.ini().c_str());
   WritePrivateProfileStringA("Zandor", "FX02", dir.file("pad2.wav").c_str(), z.ini().c_str());

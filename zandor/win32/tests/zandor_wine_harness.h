@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/pcm_wav.h"
+#include "common/testing/wav_builder.h"
 #include "player_api/winamp_dsp.h"
 #include "tests/wine_support/loaded_dsp.h"
 #include "tests/wine_support/wine_support.h"
@@ -31,6 +32,20 @@ inline void write_level_sound(const std::string& path, int16_t level, int frames
   clip.channels = 1;
   clip.samples.assign(frames, level);
   ASSERT_TRUE(write_pcm_wav_file(path, clip));
+}
+
+// The same in the forms today's tools write: the extensible form of plain PCM, or with a tag
+// editor's odd-sized LIST chunk (and its pad byte) before the data.
+enum class SoundForm { extensible, odd_list_chunk };
+inline void write_level_sound(const std::string& path, int16_t level, SoundForm form) {
+  wavtest::FmtFields f;
+  f.channels = 1;
+  const std::vector<uint8_t> data = wavtest::pcm16_bytes(std::vector<int16_t>(44100, level));
+  wavtest::WavBuilder b;
+  if (form == SoundForm::extensible) f.tag = 0xFFFE;
+  if (form == SoundForm::odd_list_chunk)
+    b.padded_chunk("LIST", {'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 5, 0, 0, 0, 't', 'o', 'o', 'l', 0});
+  ASSERT_TRUE(wavtest::write_file(path, b.fmt(f).data(data).bytes()));
 }
 
 // A private copy of the DLL in a scratch folder: its plugin.ini, fxrecord.wav and pad files are
