@@ -55,7 +55,9 @@ class CathedraDll : public testing::Test {
   }
 
   void play(std::vector<int16_t>& s) {
-    for (size_t done = 0; done < s.size() / 2; done += 576) dll_.process(s.data() + done * 2, 576);
+    const size_t frames = s.size() / 2;
+    for (size_t done = 0; done < frames; done += 576)
+      dll_.process(s.data() + done * 2, static_cast<int>(std::min<size_t>(576, frames - done)));
   }
   // The configuration entry on a thread of its own, as the player runs it.
   HANDLE start_config() { return CreateThread(nullptr, 0, config_thread, module_, 0, nullptr); }
@@ -259,11 +261,11 @@ TEST(CathedraStandin, RendersEveryFileFormWithEitherEngine) {
 }
 
 // A -6 dB 440 Hz tone of half a second, then silence, at `rate`.
-PcmClip tone(int rate) {
-  PcmClip clip{rate, 2, std::vector<int16_t>(static_cast<size_t>(rate) * 2 * 2, 0)};
+std::vector<int16_t> tone(int rate) {
+  std::vector<int16_t> s(static_cast<size_t>(rate) * 2 * 2, 0);
   for (int i = 0; i < rate / 2; ++i)
-    clip.samples[2 * i] = clip.samples[2 * i + 1] = static_cast<int16_t>(16384 * std::sin(2 * std::numbers::pi * 440 * i / rate));
-  return clip;
+    s[2 * i] = s[2 * i + 1] = static_cast<int16_t>(16384 * std::sin(2 * std::numbers::pi * 440 * i / rate));
+  return s;
 }
 
 struct Loudness {
@@ -271,41 +273,49 @@ struct Loudness {
   double tail_seconds = 0;  // after the tone, until the output stays 40 dB below its peak
 };
 
-Loudness loudness(const PcmClip& out) {
+Loudness loudness(const std::vector<int16_t>& out, int rate) {
   Loudness l;
-  for (int16_t v : out.samples) {
+  for (int16_t v : out) {
     l.clipped += v == 32767 || v == -32768;
     l.peak = std::max(l.peak, std::abs(static_cast<int>(v)));
   }
   size_t last_loud = 0;
-  for (size_t i = 0; i < out.samples.size(); ++i)
-    if (std::abs(static_cast<int>(out.samples[i])) * 100 > l.peak) last_loud = i / 2;
-  l.tail_seconds = static_cast<double>(last_loud) / out.sample_rate - 0.5;
+  for (size_t i = 0; i < out.size(); ++i)
+    if (std::abs(static_cast<int>(out[i])) * 100 > l.peak) last_loud = i / 2;
+  l.tail_seconds = static_cast<double>(last_loud) / rate - 0.5;
   return l;
 }
 
 // A song at 48 or 96 kHz through a 44.1 kHz response sounds as it does at 44.1 kHz.
-TEST(CathedraStandin, FasterStreamsSoundAsAt44100) {
-  StandinRender standin;
+TEST_F(CathedraDll, FasterStreamsSoundAsAt44100) {
   const size_t frames = 19845;  // 0.45 s, dying away by 60 dB
   std::vector<int16_t> room = random_samples(frames * 2, 8, -20000, 20000);
   for (size_t i = 0; i < room.size(); ++i)
     room[i] = static_cast<int16_t>(room[i] * 0.085 * std::exp(-6.9 * static_cast<double>(i / 2) / frames));
-  const std::string response = standin.dir().file("room.wav");
-  ASSERT_TRUE(write_pcm_wav_file(response, PcmClip{44100, 2, room}));
-  standin.set("CathFile", response);
-  standin.set("CathMix", "70");
-  standin.set("CathLowLatency", "1");
-  const Loudness reference = loudness(standin.render(tone(44100)));
+  const std::string response = dir_.file("room.wav");
+  write_wav(response, 2, room);
+  WritePrivateProfileStringA("Cathedra", "CathFile", response.c_str(), ini_.c_str());
+  WritePrivateProfileStringA("Cathedra", "CathMix", "70", ini_.c_str());
+  WritePrivateProfileStringA("Cathedra", "CathLowLatency", "1", ini_.c_str());
+  ASSERT_EQ(module_->init(module_), 0);
+  auto render = [&](int rate) {
+    module_->sample_rate = rate;
+    module_->start(module_);
+    std::vector<int16_t> s = tone(rate);
+    play(s);
+    return loudness(s, rate);
+  };
+  const Loudness reference = render(44100);
   ASSERT_EQ(reference.clipped, 0);
   ASSERT_GT(reference.peak, 20000);
   for (int rate : {48000, 96000}) {
     SCOPED_TRACE(rate);
-    const Loudness l = loudness(standin.render(tone(rate)));
+    const Loudness l = render(rate);
     EXPECT_EQ(l.clipped, 0);
     EXPECT_NEAR(l.peak, reference.peak, reference.peak * 0.05);
     EXPECT_NEAR(l.tail_seconds, reference.tail_seconds, reference.tail_seconds * 0.04);
   }
+  module_->quit(module_);
 }
 
 }  // namespace
