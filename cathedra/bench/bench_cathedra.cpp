@@ -237,10 +237,11 @@ class FftwOverlapSave {
   fftwf_plan forward_, backward_;
 };
 
-CathedraPlugin* started_plugin(const std::string& path) {
+CathedraPlugin* started_plugin(const std::string& path, int low_latency) {
   auto* plugin = new CathedraPlugin;
   MemorySettings store;
   store.set_string(kCathedraSection, "CathFile", path.c_str());
+  store.set_int(kCathedraSection, "CathLowLatency", low_latency);
   plugin->init(store);
   plugin->start(StreamFormat{kRate, 2});
   return plugin;
@@ -254,7 +255,7 @@ void BM_EngineVsFftwOverlapSave(benchmark::State& state) {
   RunTimes ours{1e30, 0}, theirs{1e30, 0};
   int largest_difference = 0;
   for (auto _ : state) {
-    CathedraPlugin* plugin = started_plugin(path);
+    CathedraPlugin* plugin = started_plugin(path, 0);
     // The first processing call takes over the prepared engine.
     std::vector<int16_t> silence(2 * kBlock, 0);
     plugin->process(silence.data(), kBlock, 2, kRate);
@@ -292,7 +293,7 @@ void BM_EngineLongResponse(benchmark::State& state) {
   RunTimes ours;
   size_t size = 0;
   for (auto _ : state) {
-    CathedraPlugin* plugin = started_plugin(path);
+    CathedraPlugin* plugin = started_plugin(path, 0);
     std::vector<int16_t> warm = clip;
     run_blocks(warm, [&](int16_t* s, int frames) { plugin->process(s, frames, 2, kRate); });
     std::vector<int16_t> a = clip;
@@ -306,6 +307,132 @@ void BM_EngineLongResponse(benchmark::State& state) {
   state.counters["longest_call_ms"] = ours.longest * 1e3;
 }
 BENCHMARK(BM_EngineLongResponse)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- the low-latency engine ----
+
+// The yardstick for a low-latency reverb: a uniformly partitioned convolver on FFTW, as a careful
+// user writes one. Blocks of kPartition frames (its latency), real transforms of twice that per
+// channel, a delay line of input spectra and one product per partition for every block.
+class FftwUniformPartitioned {
+ public:
+  static constexpr size_t kPartition = 512;
+  static constexpr size_t kBins = kPartition + 1;
+
+  explicit FftwUniformPartitioned(const std::vector<int16_t>& response)
+      : partitions_((response.size() + kPartition - 1) / kPartition) {
+    time_ = fftwf_alloc_real(2 * kPartition);
+    bins_ = fftwf_alloc_complex(kBins);
+    forward_ = fftwf_plan_dft_r2c_1d(2 * kPartition, time_, bins_, FFTW_MEASURE);
+    backward_ = fftwf_plan_dft_c2r_1d(2 * kPartition, bins_, time_, FFTW_MEASURE);
+    spectra_.resize(partitions_ * kBins);
+    for (size_t p = 0; p < partitions_; ++p) {
+      std::fill(time_, time_ + 2 * kPartition, 0.0f);
+      for (size_t j = 0; j < kPartition && p * kPartition + j < response.size(); ++j)
+        time_[j] = static_cast<float>(response[p * kPartition + j] / 32768.0 / (2 * kPartition));
+      fftwf_execute(forward_);
+      for (size_t k = 0; k < kBins; ++k) spectra_[p * kBins + k] = {bins_[k][0], bins_[k][1]};
+    }
+    for (int c = 0; c < 2; ++c) {
+      delay_line_[c].assign(partitions_ * kBins, {0.0f, 0.0f});
+      window_[c].assign(2 * kPartition, 0.0f);
+      output_[c].assign(kPartition, 0.0f);
+    }
+  }
+  ~FftwUniformPartitioned() {
+    fftwf_destroy_plan(forward_);
+    fftwf_destroy_plan(backward_);
+    fftwf_free(time_);
+    fftwf_free(bins_);
+  }
+  void process(int16_t* s, int frames) {
+    for (int f = 0; f < frames; ++f, s += 2) {
+      for (int c = 0; c < 2; ++c) {
+        window_[c][kPartition + fill_] = s[c];
+        s[c] = static_cast<int16_t>(std::clamp(output_[c][fill_], -32768.0f, 32767.0f));
+      }
+      if (++fill_ == kPartition) convolve();
+    }
+  }
+
+ private:
+  void convolve() {
+    newest_ = (newest_ + 1) % partitions_;
+    for (int c = 0; c < 2; ++c) {
+      std::copy(window_[c].begin(), window_[c].end(), time_);
+      fftwf_execute(forward_);
+      Complex* line = delay_line_[c].data();
+      for (size_t k = 0; k < kBins; ++k) line[newest_ * kBins + k] = {bins_[k][0], bins_[k][1]};
+      std::vector<Complex> sum(kBins, Complex{0.0f, 0.0f});
+      for (size_t p = 0; p < partitions_; ++p) {
+        const Complex* x = line + ((newest_ + partitions_ - p) % partitions_) * kBins;
+        const Complex* h = spectra_.data() + p * kBins;
+        for (size_t k = 0; k < kBins; ++k) {
+          sum[k].re += x[k].re * h[k].re - x[k].im * h[k].im;
+          sum[k].im += x[k].re * h[k].im + x[k].im * h[k].re;
+        }
+      }
+      for (size_t k = 0; k < kBins; ++k) bins_[k][0] = sum[k].re, bins_[k][1] = sum[k].im;
+      fftwf_execute(backward_);
+      std::copy(time_ + kPartition, time_ + 2 * kPartition, output_[c].begin());
+      std::copy(window_[c].begin() + kPartition, window_[c].end(), window_[c].begin());
+    }
+    fill_ = 0;
+  }
+
+  size_t partitions_, newest_ = 0, fill_ = 0;
+  float* time_;
+  fftwf_complex* bins_;
+  fftwf_plan forward_, backward_;
+  std::vector<Complex> spectra_;
+  std::vector<Complex> delay_line_[2];
+  std::vector<float> window_[2], output_[2];
+};
+
+// The low-latency engine beside the one-partition engine and the FFTW yardstick, on a 30 s clip
+// with a response of state.range(0) frames. The engines run the clip once to reach their steady
+// state; then each side's best of two passes counts (the yardstick's costs are the same from its
+// first block on: one pass). Counters: real-time factors for 44.1 kHz stereo, the longest
+// processing call in ms beside the budget (a quarter of a 576-frame block: 3.27 ms), and
+// the low-latency engine's time as a multiple of the one-partition engine's (goal: at most 2).
+void BM_LowLatencyEngine(benchmark::State& state) {
+  const size_t response_frames = static_cast<size_t>(state.range(0));
+  const std::string path = write_response(response_frames);
+  const double seconds = 30.0;
+  const std::vector<int16_t> clip = music(static_cast<size_t>(seconds * kRate));
+  RunTimes one{1e30, 0}, low{1e30, 0}, yardstick{1e30, 0};
+  size_t levels = 0;
+  for (auto _ : state) {
+    for (int low_latency : {0, 1}) {
+      CathedraPlugin* plugin = started_plugin(path, low_latency);
+      auto pass = [&] {
+        std::vector<int16_t> a = clip;
+        return run_blocks(a, [&](int16_t* s, int frames) { plugin->process(s, frames, 2, kRate); });
+      };
+      pass();
+      RunTimes& best = low_latency ? low : one;
+      for (int round = 0; round < 2; ++round) {
+        const RunTimes r = pass();
+        if (r.total < best.total) best = r;
+      }
+      if (low_latency) levels = plugin->engine().current()->partitioned()->levels();
+      delete plugin;
+    }
+    FftwUniformPartitioned fftw(decaying_noise(response_frames));
+    std::vector<int16_t> b = clip;
+    yardstick = run_blocks(b, [&](int16_t* s, int frames) { fftw.process(s, frames); });
+  }
+  std::remove(path.c_str());
+  state.counters["levels"] = static_cast<double>(levels);
+  state.counters["low_latency_realtime_x"] = seconds / low.total;
+  state.counters["one_partition_realtime_x"] = seconds / one.total;
+  state.counters["fftw_uniform_realtime_x"] = seconds / yardstick.total;
+  state.counters["low_vs_one_partition_time"] = low.total / one.total;  // goal <= 2
+  state.counters["low_vs_fftw_uniform_time"] = low.total / yardstick.total;
+  state.counters["low_latency_longest_ms"] = low.longest * 1e3;  // goal <= 3.27
+  state.counters["one_partition_longest_ms"] = one.longest * 1e3;
+  state.counters["fftw_uniform_longest_ms"] = yardstick.longest * 1e3;
+}
+BENCHMARK(BM_LowLatencyEngine)->Arg(30000)->Arg(10 * kRate)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
