@@ -1,7 +1,9 @@
 #pragma once
 // The convolution engine: preparation of a stream (impulse responses read, brought to the
 // processing rate, scaled and transformed), and the block-by-block overlap-save convolution with
-// one partition, dry mix, half-rate, mono and spatial modes and the audible error signal.
+// one partition, dry mix, half-rate, mono and spatial modes and the audible error signal. With the
+// low-latency setting the same output comes without the one-partition engine's delay of L frames,
+// from a PartitionedConvolution (see there); everything around the convolution stays the same.
 //
 // Threads. The player's audio thread calls process(); the start entry and the dialog's Apply
 // (other threads) call request(). A request does all the slow and allocating work on its own

@@ -27,6 +27,18 @@ inline Response random_response(uint16_t channels, uint32_t rate, size_t frames,
   return Response{channels, rate, random_samples(frames * channels, seed, -20000, 20000)};
 }
 
+inline ReverbSettings with(int gain, int mix, int mono_in, int mono_out, int half, int spatial, int low_latency = 0) {
+  ReverbSettings s;
+  s.gain = gain;
+  s.mix = mix;
+  s.force_mono_in = mono_in;
+  s.force_mono_out = mono_out;
+  s.force_half_rate = half;
+  s.spatial = spatial;
+  s.low_latency = low_latency;
+  return s;
+}
+
 inline std::string temp_path(const std::string& name) { return testing::TempDir() + "cathedra_" + name; }
 
 // Any bytes, none included, as a file.

@@ -29,6 +29,15 @@ void run_stream(ConvolutionEngine& engine, std::vector<int16_t>& samples, int ch
   }
 }
 
+// A 44.1 kHz stereo stream started with `s`, processed in player blocks: the output.
+std::vector<int16_t> started_output(ConvolutionEngine& engine, const ReverbSettings& s,
+                                    const std::vector<int16_t>& input) {
+  engine.request(ConvolutionEngine::Request::start, s, StreamFormat{44100, 2});
+  std::vector<int16_t> output = input;
+  run_stream(engine, output, 2, 44100, 576, s);
+  return output;
+}
+
 struct ModeCase {
   const char* name;
   int channels;
@@ -38,17 +47,6 @@ struct ModeCase {
   Response file1;
   std::optional<Response> file2;
 };
-
-ReverbSettings with(int gain, int mix, int mono_in, int mono_out, int half, int spatial) {
-  ReverbSettings s;
-  s.gain = gain;
-  s.mix = mix;
-  s.force_mono_in = mono_in;
-  s.force_mono_out = mono_out;
-  s.force_half_rate = half;
-  s.spatial = spatial;
-  return s;
-}
 
 TEST(ConvolutionEngine, EveryModeMatchesDirectConvolution) {
   const ModeCase cases[] = {
@@ -124,7 +122,7 @@ std::vector<int16_t> delayed(const std::vector<int16_t>& s, int channels, size_t
   return out;
 }
 
-TEST(ConvolutionEngine, UnitResponsesDelayTheStreamByOneEngineBlock) {
+TEST(ConvolutionEngine, UnitResponsesGiveTheStreamBackOneEngineBlockLateOrAtOnce) {
   Response impulse{1, 44100, std::vector<int16_t>(1000, 0)};
   impulse.samples[0] = 32767;
   Response left_ear{2, 44100, std::vector<int16_t>(1200, 0)};
@@ -136,10 +134,14 @@ TEST(ConvolutionEngine, UnitResponsesDelayTheStreamByOneEngineBlock) {
     ReverbSettings settings;
     const Response* file2;
     int tolerance;
+    size_t latency;
   } cases[] = {
-      {"impulse 32767, gain 100, mix 0", with(100, 0, 0, 0, 0, 0), nullptr, 1},
-      {"gain 0, mix 100", with(0, 100, 0, 0, 0, 0), nullptr, 0},
-      {"spatial ears", with(100, 0, 0, 0, 0, 1), &right_ear, 1},
+      {"impulse 32767, gain 100, mix 0", with(100, 0, 0, 0, 0, 0), nullptr, 1, 1048},
+      {"gain 0, mix 100", with(0, 100, 0, 0, 0, 0), nullptr, 0, 1048},
+      {"spatial ears", with(100, 0, 0, 0, 0, 1), &right_ear, 1, 1448},
+      {"low latency: impulse 32767, gain 100, mix 0", with(100, 0, 0, 0, 0, 0, 1), nullptr, 1, 0},
+      {"low latency: gain 0, mix 100", with(0, 100, 0, 0, 0, 0, 1), nullptr, 0, 0},
+      {"low latency: spatial ears", with(100, 0, 0, 0, 0, 1, 1), &right_ear, 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,14 +149,11 @@ TEST(ConvolutionEngine, UnitResponsesDelayTheStreamByOneEngineBlock) {
     s.file1 = write_response("unit1.wav", c.file2 ? left_ear : impulse);
     if (c.file2) s.file2 = write_response("unit2.wav", *c.file2);
     ConvolutionEngine engine;
-    engine.request(ConvolutionEngine::Request::start, s, StreamFormat{44100, 2});
     const std::vector<int16_t> input = random_stream(9000, 2, 5);
-    std::vector<int16_t> output = input;
-    run_stream(engine, output, 2, 44100, 576, s);
+    const std::vector<int16_t> output = started_output(engine, s, input);
     ASSERT_TRUE(engine.ready());
-    const size_t latency = engine.current()->block_frames();
-    EXPECT_EQ(latency, c.file2 ? 1448u : 1048u);
-    EXPECT_EQ(first_mismatch(output, delayed(input, 2, latency), c.tolerance), -1);
+    EXPECT_EQ(engine.current()->latency(), c.latency);
+    EXPECT_EQ(first_mismatch(output, delayed(input, 2, c.latency), c.tolerance), -1);
   }
 }
 
@@ -310,10 +309,8 @@ TEST(ConvolutionEngine, ExtensibleFormAndOddListChunkAreRead) {
     s.file1 = temp_path("todays.wav");
     ASSERT_TRUE(wavtest::write_file(s.file1, bytes));
     ConvolutionEngine engine;
-    engine.request(ConvolutionEngine::Request::start, s, StreamFormat{44100, 2});
     const std::vector<int16_t> input = random_stream(2000, 2, 7);
-    std::vector<int16_t> output = input;
-    run_stream(engine, output, 2, 44100, 576, s);
+    const std::vector<int16_t> output = started_output(engine, s, input);
     ASSERT_TRUE(engine.ready());
     EXPECT_EQ(engine.current()->n(), 50u);
     EXPECT_EQ(first_mismatch(output, delayed(input, 2, engine.current()->latency()), 1), -1);

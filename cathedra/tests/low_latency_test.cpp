@@ -57,17 +57,6 @@ Response decaying_response(uint16_t channels, uint32_t rate, size_t frames, unsi
   return r;
 }
 
-ReverbSettings with(int gain, int mix, int mono_in, int mono_out, int half, int spatial) {
-  ReverbSettings s;
-  s.gain = gain;
-  s.mix = mix;
-  s.force_mono_in = mono_in;
-  s.force_mono_out = mono_out;
-  s.force_half_rate = half;
-  s.spatial = spatial;
-  return s;
-}
-
 TEST(LowLatencyEngine, EqualsTheOnePartitionEngineWithoutItsDelay) {
   struct Case {
     const char* name;
@@ -125,35 +114,6 @@ TEST(LowLatencyEngine, LongResponseUsesEveryLevel) {
   const std::vector<int16_t> early(delayed.samples.begin() + static_cast<long>(shift), delayed.samples.end());
   const std::vector<int16_t> same(at_once.samples.begin(), at_once.samples.end() - static_cast<long>(shift));
   EXPECT_EQ(first_mismatch(same, early, 1), -1);
-}
-
-TEST(LowLatencyEngine, UnitResponsesGiveTheInputBackWithoutDelay) {
-  Response impulse{1, 44100, std::vector<int16_t>(30000, 0)};
-  impulse.samples[0] = 32767;
-  Response left_ear{2, 44100, std::vector<int16_t>(2400, 0)};
-  left_ear.samples[0] = 32767;
-  Response right_ear{2, 44100, std::vector<int16_t>(2400, 0)};
-  right_ear.samples[1] = 32767;
-  struct {
-    const char* name;
-    ReverbSettings settings;
-    const Response* file2;
-    int tolerance;
-  } cases[] = {
-      {"impulse 32767, gain 100, mix 0", with(100, 0, 0, 0, 0, 0), nullptr, 1},
-      {"gain 0, mix 100", with(0, 100, 0, 0, 0, 0), nullptr, 0},
-      {"spatial ears", with(100, 0, 0, 0, 0, 1), &right_ear, 1},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ReverbSettings s = c.settings;
-    s.low_latency = 1;
-    s.file1 = write_response("low_unit1.wav", c.file2 ? left_ear : impulse);
-    if (c.file2) s.file2 = write_response("low_unit2.wav", *c.file2);
-    const std::vector<int16_t> input = random_stream(20000, 2, 5);
-    const Rendered out = render(s, 1, input, 2, 44100, 6);
-    EXPECT_EQ(first_mismatch(out.samples, input, c.tolerance), -1);
-  }
 }
 
 }  // namespace
