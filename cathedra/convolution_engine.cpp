@@ -429,7 +429,15 @@ void ConvolutionEngine::request(Request kind, const ReverbSettings& settings, St
   const bool rebuild = !submitted_ || *submitted_ != key;
   std::unique_ptr<PreparedConvolution> built;
   PreparationOutcome outcome = PreparationOutcome::ready;
-  if (rebuild) outcome = prepare_convolution(settings, format, built);
+  if (rebuild) {
+    // The tables and lists of a preparation are small, but a system out of memory may refuse them.
+    try {
+      outcome = prepare_convolution(settings, format, built);
+    } catch (const std::bad_alloc&) {
+      built.reset();
+      outcome = PreparationOutcome::no_memory;
+    }
+  }
 
   // Freed after the lock is dropped, here on the requesting thread.
   std::unique_ptr<PreparedConvolution> old_pending, old_retired;

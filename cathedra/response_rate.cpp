@@ -16,6 +16,10 @@ constexpr double kCutoff = 0.95;
 // Fractional positions tabulated at most; ratios of the usual rates need far fewer (44100 to
 // 48000 Hz: 160).
 constexpr uint64_t kMaxPhases = 1024;
+// Bounds for streams at absurd rates (far below the file's): the kernel spans at most this many
+// input frames per zero crossing, and its table at most this many weights (4 MB).
+constexpr double kNarrowestBand = 1.0 / 256;
+constexpr size_t kMaxTableWeights = size_t{1} << 20;
 
 double blackman(double x) {  // x in [-1, 1]
   return 0.42 + 0.5 * std::cos(std::numbers::pi * x) + 0.08 * std::cos(2 * std::numbers::pi * x);
@@ -48,11 +52,13 @@ ResponseResampler::ResponseResampler(int file_rate, int processing_rate) {
   const uint64_t g = std::gcd(static_cast<uint64_t>(file_rate), static_cast<uint64_t>(processing_rate));
   step_ = static_cast<uint64_t>(file_rate) / g;
   out_rate_ = static_cast<uint64_t>(processing_rate) / g;
-  phases_ = static_cast<size_t>(std::min(out_rate_, kMaxPhases));
   // The kernel in input frames: its cutoff is at the lower of the two Nyquist frequencies.
-  const double band = std::min(1.0, static_cast<double>(processing_rate) / file_rate) * kCutoff;
+  const double band =
+      std::max(kNarrowestBand, std::min(1.0, static_cast<double>(processing_rate) / file_rate)) * kCutoff;
   const int half = static_cast<int>(std::ceil(kZeroCrossings / band));
   taps_ = 2 * half;
+  phases_ = static_cast<size_t>(
+      std::min<uint64_t>(out_rate_, std::min<uint64_t>(kMaxPhases, kMaxTableWeights / static_cast<size_t>(taps_))));
   // The same frequency response at the new rate: each output frame stands for file rate /
   // processing rate stored frames.
   const double level = static_cast<double>(file_rate) / processing_rate;

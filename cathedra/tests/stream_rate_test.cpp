@@ -26,6 +26,7 @@ TEST(StreamRates, ResponseLengthAtTheProcessingRate) {
       {22050, 3000, 22050, 1, 3000, 8192},      // no half rate at 22050 Hz
       {22050, 3000, 44100, 1, 3000, 8192},      // half rate at 44100: the file's own rate
       {44100, 441, 8000, 0, 80, 256},
+      {44100, 441, 100, 0, 1, 2},               // an absurd rate: a bounded kernel
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stream_rate);
