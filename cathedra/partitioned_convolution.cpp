@@ -59,6 +59,11 @@ bool PartitionedConvolution::create(size_t frames, spectral::Layout layout, int 
     }
     level.sum = ComplexBuffer(2 * block);
     if (!level.sum) return false;
+    level.input_of.assign(level.partitions, nullptr);
+    for (size_t p = 0; p < level.partitions; ++p) {
+      level.first_of.push_back(level.spectra[p * static_cast<size_t>(spectrum_count_)].data());
+      if (spectrum_count_ > 1) level.second_of.push_back(level.spectra[p * static_cast<size_t>(spectrum_count_) + 1].data());
+    }
     offset += level.partitions * block;
     largest = block;
     levels_.push_back(std::move(level));
@@ -125,7 +130,16 @@ void PartitionedConvolution::do_unit(Level& level) {
     const uint64_t first = level.block_end - size;  // may lie before the stream: zeros
     for (size_t i = 0; i < size; ++i) x[i] = input_ring_[static_cast<size_t>(first + i) & ring_mask_];
     forward_transform(x, level.tables);
-    zero(level.sum);
+    for (size_t p = 0; p < level.partitions; ++p)
+      level.input_of[p] = level.inputs[(level.newest + level.partitions - p) % level.partitions].data();
+    if (!sums_by_bins()) zero(level.sum);
+  } else if (unit <= level.partitions && sums_by_bins()) {
+    // Unit u sums every partition's products over the u-th slice of the bins.
+    const size_t slice = (size / level.partitions + 1) & ~size_t{1};
+    const size_t from = std::min(size, (unit - 1) * slice);
+    const size_t to = unit == level.partitions ? size : std::min(size, unit * slice);
+    spectral::partition_sum(level.sum.data(), level.input_of.data(), level.first_of.data(),
+                            level.second_of.empty() ? nullptr : level.second_of.data(), level.partitions, from, to);
   } else if (unit <= level.partitions) {
     const size_t p = unit - 1;
     const size_t slot = (level.newest + level.partitions - p) % level.partitions;

@@ -54,6 +54,9 @@ class PartitionedConvolution {
     std::vector<ComplexBuffer> spectra;  // partition p, spectrum s at p * spectrum_count + s
     std::vector<ComplexBuffer> inputs;   // the last P input spectra, a ring
     ComplexBuffer sum;
+    // For the layouts whose products are summed bin by bin: each partition's input spectrum (as of
+    // the block being worked on) and its response spectra.
+    std::vector<const Complex*> input_of, first_of, second_of;
     size_t newest = 0;         // ring slot of the latest input spectrum
     uint64_t block_end = 0;    // T: the frame after the block being worked on
     size_t units_done = 0;     // of P + 2 for that block
@@ -65,6 +68,9 @@ class PartitionedConvolution {
     uint64_t due(size_t unit) const { return block_end + unit * slack() / units(); }
   };
 
+  // Whether the products of all partitions are summed in slices of bins (one kernel call per
+  // unit), rather than partition by partition.
+  bool sums_by_bins() const { return layout_ == spectral::Layout::one_response || layout_ == spectral::Layout::two_responses; }
   void work_until_now();
   void do_unit(Level& level);
   uint64_t next_event() const;

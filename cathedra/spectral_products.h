@@ -61,6 +61,28 @@ void product_two_responses(const Complex* x, const Complex* a, const Complex* b,
   }
 }
 
+// The sum over partitions of x[p] * a[p] (with `b`: of x[p] * a[p] + i * x[p] * b[p]) for bins
+// [from, to), kept in registers and stored once: the products of a uniformly partitioned
+// convolution for one slice of its bins. Added in partition order, as one product after another
+// would be.
+inline void partition_sum(Complex* sum, const Complex* const* x, const Complex* const* a, const Complex* const* b,
+                          size_t partitions, size_t from, size_t to) {
+  const Constants k;
+  for (size_t i = from; i < to; i += 2) {
+    __m128 acc = _mm_setzero_ps();
+    for (size_t p = 0; p < partitions; ++p) {
+      const __m128 v = load2(x[p] + i);
+      __m128 y = cmul(v, load2(a[p] + i), k);
+      if (b) {
+        const __m128 xb = cmul(v, load2(b[p] + i), k);
+        y = _mm_add_ps(y, _mm_xor_ps(_mm_shuffle_ps(xb, xb, _MM_SHUFFLE(2, 3, 0, 1)), k.re_sign));
+      }
+      acc = _mm_add_ps(acc, y);
+    }
+    store2(sum + i, acc);
+  }
+}
+
 inline Complex operator*(Complex a, Complex b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
 inline Complex operator+(Complex a, Complex b) { return {a.re + b.re, a.im + b.im}; }
 inline Complex conj(Complex a) { return {a.re, -a.im}; }
