@@ -59,10 +59,15 @@ bool PartitionedConvolution::create(size_t frames, spectral::Layout layout, int 
     }
     level.sum = ComplexBuffer(2 * block);
     if (!level.sum) return false;
-    level.input_of.assign(level.partitions, nullptr);
-    for (size_t p = 0; p < level.partitions; ++p) {
-      level.first_of.push_back(level.spectra[p * static_cast<size_t>(spectrum_count_)].data());
-      if (spectrum_count_ > 1) level.second_of.push_back(level.spectra[p * static_cast<size_t>(spectrum_count_) + 1].data());
+    if (sums_by_bins()) {
+      level.split_sum = ComplexBuffer(2 * block);
+      if (!level.split_sum) return false;
+      level.input_of.assign(level.partitions, nullptr);
+      for (size_t p = 0; p < level.partitions; ++p) {
+        const ComplexBuffer* spectra = &level.spectra[p * static_cast<size_t>(spectrum_count_)];
+        level.first_of.push_back(&spectra[0][0].re);
+        if (spectrum_count_ > 1) level.second_of.push_back(&spectra[1][0].re);
+      }
     }
     offset += level.partitions * block;
     largest = block;
@@ -100,7 +105,10 @@ void PartitionedConvolution::place(int index, size_t frame, double value) {
 
 void PartitionedConvolution::transform_spectra() {
   for (Level& level : levels_)
-    for (ComplexBuffer& s : level.spectra) forward_transform(s.data(), level.tables);
+    for (ComplexBuffer& s : level.spectra) {
+      forward_transform(s.data(), level.tables);
+      if (sums_by_bins()) spectral::split_in_place(s.data(), s.size(), level.sum.data());
+    }
 }
 
 void PartitionedConvolution::reset() {
@@ -130,16 +138,21 @@ void PartitionedConvolution::do_unit(Level& level) {
     const uint64_t first = level.block_end - size;  // may lie before the stream: zeros
     for (size_t i = 0; i < size; ++i) x[i] = input_ring_[static_cast<size_t>(first + i) & ring_mask_];
     forward_transform(x, level.tables);
-    for (size_t p = 0; p < level.partitions; ++p)
-      level.input_of[p] = level.inputs[(level.newest + level.partitions - p) % level.partitions].data();
-    if (!sums_by_bins()) zero(level.sum);
+    if (sums_by_bins()) {
+      spectral::split_in_place(x, size, level.sum.data());  // the sum is free until the products
+      for (size_t p = 0; p < level.partitions; ++p)
+        level.input_of[p] = &level.inputs[(level.newest + level.partitions - p) % level.partitions][0].re;
+    } else {
+      zero(level.sum);
+    }
   } else if (unit <= level.partitions && sums_by_bins()) {
     // Unit u sums every partition's products over the u-th slice of the bins.
-    const size_t slice = (size / level.partitions + 1) & ~size_t{1};
+    const size_t slice = (size / level.partitions + 3) & ~size_t{3};
     const size_t from = std::min(size, (unit - 1) * slice);
     const size_t to = unit == level.partitions ? size : std::min(size, unit * slice);
-    spectral::partition_sum(level.sum.data(), level.input_of.data(), level.first_of.data(),
-                            level.second_of.empty() ? nullptr : level.second_of.data(), level.partitions, from, to);
+    spectral::split_partition_sum(&level.split_sum[0].re, level.input_of.data(), level.first_of.data(),
+                                  level.second_of.empty() ? nullptr : level.second_of.data(), level.partitions, size,
+                                  from, to);
   } else if (unit <= level.partitions) {
     const size_t p = unit - 1;
     const size_t slot = (level.newest + level.partitions - p) % level.partitions;
@@ -149,7 +162,12 @@ void PartitionedConvolution::do_unit(Level& level) {
     spectral::apply(layout_, level.inputs[slot].data(), spectra, size, spectral::Accumulate{level.sum.data()});
   } else {
     Complex* y = level.sum.data();
-    for (size_t i = 0; i < size; ++i) y[i].im = -y[i].im;
+    if (sums_by_bins()) {
+      const float* re = &level.split_sum[0].re;
+      for (size_t i = 0; i < size; ++i) y[i] = Complex{re[i], -re[size + i]};
+    } else {
+      for (size_t i = 0; i < size; ++i) y[i].im = -y[i].im;
+    }
     inverse_transform(y, level.tables);
     const uint64_t first = level.block_end + level.slack();
     for (size_t j = 0; j < level.block; ++j) {

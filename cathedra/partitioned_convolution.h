@@ -54,9 +54,11 @@ class PartitionedConvolution {
     std::vector<ComplexBuffer> spectra;  // partition p, spectrum s at p * spectrum_count + s
     std::vector<ComplexBuffer> inputs;   // the last P input spectra, a ring
     ComplexBuffer sum;
-    // For the layouts whose products are summed bin by bin: each partition's input spectrum (as of
-    // the block being worked on) and its response spectra.
-    std::vector<const Complex*> input_of, first_of, second_of;
+    // For the layouts whose products are summed bin by bin, where the input and response spectra
+    // are kept split (see spectral::split_in_place): the sum, split, and each partition's input
+    // spectrum (as of the block being worked on) and response spectra.
+    ComplexBuffer split_sum;
+    std::vector<const float*> input_of, first_of, second_of;
     size_t newest = 0;         // ring slot of the latest input spectrum
     uint64_t block_end = 0;    // T: the frame after the block being worked on
     size_t units_done = 0;     // of P + 2 for that block

@@ -5,6 +5,7 @@
 // stores conj(y) in place, the partitioned engine adds y to an accumulator.
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -61,25 +62,41 @@ void product_two_responses(const Complex* x, const Complex* a, const Complex* b,
   }
 }
 
+// Spectra kept split, for products four bins at a time without shuffles: a buffer of `size`
+// complex values holds the `size` real parts, then the `size` imaginary parts. `scratch` holds
+// `size` complex values.
+inline void split_in_place(Complex* x, size_t size, Complex* scratch) {
+  std::copy(x, x + size, scratch);
+  float* re = &x[0].re;
+  float* im = re + size;
+  for (size_t i = 0; i < size; ++i) re[i] = scratch[i].re, im[i] = scratch[i].im;
+}
+
 // The sum over partitions of x[p] * a[p] (with `b`: of x[p] * a[p] + i * x[p] * b[p]) for bins
-// [from, to), kept in registers and stored once: the products of a uniformly partitioned
-// convolution for one slice of its bins. Added in partition order, as one product after another
-// would be.
-inline void partition_sum(Complex* sum, const Complex* const* x, const Complex* const* a, const Complex* const* b,
-                          size_t partitions, size_t from, size_t to) {
-  const Constants k;
-  for (size_t i = from; i < to; i += 2) {
-    __m128 acc = _mm_setzero_ps();
+// [from, to) (multiples of four), all split, kept in registers and stored once in `sum` (split):
+// the products of a uniformly partitioned convolution for one slice of its bins. The operations
+// and their order are those of the kernels above, so the sums are the same to the bit.
+inline void split_partition_sum(float* sum, const float* const* x, const float* const* a, const float* const* b,
+                                size_t partitions, size_t size, size_t from, size_t to) {
+  for (size_t i = from; i < to; i += 4) {
+    __m128 acc_re = _mm_setzero_ps(), acc_im = _mm_setzero_ps();
     for (size_t p = 0; p < partitions; ++p) {
-      const __m128 v = load2(x[p] + i);
-      __m128 y = cmul(v, load2(a[p] + i), k);
+      const __m128 xr = _mm_loadu_ps(x[p] + i), xi = _mm_loadu_ps(x[p] + size + i);
+      const __m128 ar = _mm_loadu_ps(a[p] + i), ai = _mm_loadu_ps(a[p] + size + i);
+      __m128 re = _mm_sub_ps(_mm_mul_ps(xr, ar), _mm_mul_ps(xi, ai));
+      __m128 im = _mm_add_ps(_mm_mul_ps(xr, ai), _mm_mul_ps(xi, ar));
       if (b) {
-        const __m128 xb = cmul(v, load2(b[p] + i), k);
-        y = _mm_add_ps(y, _mm_xor_ps(_mm_shuffle_ps(xb, xb, _MM_SHUFFLE(2, 3, 0, 1)), k.re_sign));
+        const __m128 br = _mm_loadu_ps(b[p] + i), bi = _mm_loadu_ps(b[p] + size + i);
+        const __m128 xb_re = _mm_sub_ps(_mm_mul_ps(xr, br), _mm_mul_ps(xi, bi));
+        const __m128 xb_im = _mm_add_ps(_mm_mul_ps(xr, bi), _mm_mul_ps(xi, br));
+        re = _mm_sub_ps(re, xb_im);
+        im = _mm_add_ps(im, xb_re);
       }
-      acc = _mm_add_ps(acc, y);
+      acc_re = _mm_add_ps(acc_re, re);
+      acc_im = _mm_add_ps(acc_im, im);
     }
-    store2(sum + i, acc);
+    _mm_storeu_ps(sum + i, acc_re);
+    _mm_storeu_ps(sum + size + i, acc_im);
   }
 }
 
