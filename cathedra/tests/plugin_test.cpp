@@ -173,6 +173,7 @@ TEST(ReverbSettingsTable, KeysDefaultsAndRangesAreThoseOfTheSettingsFile) {
       {"CathQuadMode", 0, 0, 1, SettingRule::as_stored},      {"CathMix", 0, 0, 100, SettingRule::as_stored},
       {"CathGain", 100, 0, 200, SettingRule::as_stored},      {"CathForceMonoIn", 0, 0, 1, SettingRule::as_stored},
       {"CathForceMonoOut", 0, 0, 1, SettingRule::as_stored},  {"CathForceHalfRate", 0, 0, 1, SettingRule::as_stored},
+      {"CathLowLatency", 0, 0, 1, SettingRule::as_stored},
   });
   settingtest::expect_record_defaults(kReverbIntKeys);
 }
