@@ -74,7 +74,9 @@ class PreparedConvolution {
 
   // Back to the start of a stream: zero work buffers, fill position n, no previous output.
   void reset_block_state();
-  // Steps 5 and 6 of the processing call on a block of the stream format it was prepared for.
+  // Runs a block of the stream format it was prepared for: its frames go into the work buffer
+  // (taking the filtered frames out in their place), and each time the buffer is full the
+  // block is convolved.
   void process(int16_t* samples, size_t frames, int channels, float mix_factor, bool with_dry);
 
  private:

@@ -70,7 +70,8 @@ void PitchShifter::process(float* __restrict left, float* __restrict right, int 
   float (*__restrict ring)[2] = ring_;
   Heads w = heads_;
 
-  // Step 8 of the walk: a countdown that has run out sends the idle head back near the writer.
+  // Each time the heads skip or repeat a sample, the hold counts down; one that has run out sends
+  // the idle head back near the writer.
   auto consult_hold = [&] {
     const int32_t taken = w.hold;
     // Once below zero it must never come back to zero before the next start.

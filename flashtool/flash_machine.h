@@ -47,8 +47,8 @@
 
 enum class FlashButton { kStartOver, kFlash, kQuit };
 
-// The states of the sequence, by the numbers the flash sequence is known by (a 16-bit value). The
-// numbers between them (6 to 19, ...) are states without a step: a tick in one does nothing.
+// The states of the sequence, kept as a 16-bit number; the gaps leave room between the stages.
+// The numbers between them (6 to 19, ...) are states without a step: a tick in one does nothing.
 enum class FlashState : uint16_t {
   kStartUp = 0,          // read the trailer, greet, clean up
   kProbeCom1 = 1,        // probe COM1..COM4, one per tick

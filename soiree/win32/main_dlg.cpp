@@ -52,7 +52,7 @@ void CMainDlg::add_tip(int id, const char* text) { add_tool_tip(tips_, hwnd_, id
 
 void CMainDlg::init() {
   set_main_window(hwnd_);
-  // 1. The About item, the icon.
+  // The About item, the icon.
   HMENU sys = GetSystemMenu(hwnd_, FALSE);
   if (sys) {
     AppendMenuA(sys, MF_SEPARATOR, 0, nullptr);
@@ -65,7 +65,7 @@ void CMainDlg::init() {
   ShowWindow(hwnd_, SW_SHOW);
   UpdateWindow(hwnd_);
 
-  // 2. Drops and tool tips.
+  // Drops and tool tips.
   DragAcceptFiles(hwnd_, TRUE);
   tips_ = create_tool_tips(hwnd_);
   SendMessageA(tips_, TTM_SETMAXTIPWIDTH, 0, 300);
@@ -101,12 +101,12 @@ void CMainDlg::init() {
   add_tip(IDC_ALARM_FIELD, "Alarm status");
   SendMessageA(tips_, TTM_ACTIVATE, TRUE, 0);
 
-  // 3. The player, the title, the main list pressed in.
+  // The player, the title, the main list pressed in.
   link_.Connect();
   set_title("");
   select_list(0, false);
 
-  // 4. Keys; the lists and their dragging (not the played list's items).
+  // Keys; the lists and their dragging (not the played list's items).
   keys_ = LoadAcceleratorsA(app_instance(), MAKEINTRESOURCEA(IDR_KEYS));
   scheduler_keys_ = LoadAcceleratorsA(app_instance(), MAKEINTRESOURCEA(IDR_SCHEDULER_KEYS));
   for (int row = 0; row < 3; ++row) {
@@ -116,7 +116,7 @@ void CMainDlg::init() {
     MakeDragList(lb);
   }
 
-  // 5. The last used lists.
+  // The last used lists.
   if (soiree_box(hwnd_, "Do you want to load last used lists?", MB_YESNO | MB_ICONQUESTION) == IDYES) {
     for (int row = 0; row < 3; ++row) {
       const std::string path = start_dir_ + kLastFiles[row];
@@ -127,7 +127,7 @@ void CMainDlg::init() {
     }
   }
 
-  // 6. The alarm field.
+  // The alarm field.
   update_alarm_field();
   SetTimer(hwnd_, kAlarmTimer, 1000, nullptr);
 }

@@ -18,10 +18,11 @@ std::string library_file(const char* name) {
 
 }  // namespace
 
-// Step 10 of the start, and what a configuration call does while no module runs. A start has
-// applied the built-in defaults before; a configuration call applies them only for a first run
-// (no profiles), so that a profile that fails to load leaves the settings and tables in memory as
-// they were.
+// The profile a start, and a configuration call while no module runs, begins with: "Current
+// Settings" when any profile is listed, else the built-in defaults, saved as "Current Settings"
+// and "Default Red & Yellow" for the next time. A start has applied the built-in defaults before;
+// a configuration call applies them only for a first run (no profiles), so that a profile that
+// fails to load leaves the settings and tables in memory as they were.
 void apply_current_profile(bool starting) {
   IniSettings ini(library_file(kSettingsFileName));
   if (profile_count(ini) >= 1) {

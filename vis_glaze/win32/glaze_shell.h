@@ -67,7 +67,7 @@ void repaint_analyzer();
 void resize_for_height();
 
 // Profile operations on the two files beside the library (glaze_profiles.cpp).
-// Step 10 of the start, and what a configuration call does while no module runs (see there).
+// The profile a start, and a configuration call while no module runs, begins with (see there).
 void apply_current_profile(bool starting);
 int load_named_profile(const std::string& name);
 int save_named_profile(const std::string& name);

@@ -605,7 +605,7 @@ TEST_F(FlashtoolE2E, WrongCountryPlaysTheWarningShowsTheErrorAndEnds) {
 }
 
 // One failure row per run: the modem misbehaves at one point of the sequence.
-TEST_F(FlashtoolE2E, FailuresEndTheSequenceAsSpecified) {
+TEST_F(FlashtoolE2E, EachFailureLogsItsCauseAndEndsTheSequence) {
   struct Case {
     const char* scenario;
     std::vector<std::string> expected;  // log lines after the scan summary
