@@ -18,8 +18,6 @@ enum class ProgrammingReply { kNone, kError, kProgHex };
 enum class ModemCodeReply { kNone, kOk, kStarting, kCorrupt };
 enum class VerdictReply { kNone, kProgramSuccessful, kNoRxDataTimeout };
 
-const char* const kLanguageNames[kLanguageCount] = {"English", "German", "French", "Italian", "Spanish"};
-
 // Received bytes as one log line: the line ends are dropped, the rest shown as Windows-1252.
 std::string echo_line_text(const std::string& raw) {
   std::string line;
@@ -44,7 +42,8 @@ std::vector<std::string> trailer_dump(const PayloadTrailer& t) {
   lines.push_back(std::string("Ignore Model = ") + (t.ignore_model ? "True" : "False"));
   lines.push_back("Built For    = " + ansi_to_utf8(t.built_for));
   lines.push_back("ATI3 Response= " + ansi_to_utf8(t.maker));
-  lines.push_back(std::string("Language     = ") + (t.language < kLanguageCount ? kLanguageNames[t.language] : ""));
+  const char* language = language_name(t.language);
+  lines.push_back(std::string("Language     = ") + (language ? language : ""));
   std::string countries = "Countries    = ";
   for (int i = 0; i < kCountryFlagCount; ++i) {
     if (t.countries[i]) countries += country_name(i);

@@ -151,7 +151,6 @@ class FlashMachine {
   bool timer_on() const { return timer_on_; }
   bool busy() const { return busy_; }
   bool ended() const { return ended_; }
-  bool uploading() const { return uploading_; }
   bool verbose() const { return verbose_; }
   int selected_port() const { return selected_port_; }
   int identified_count() const { return identified_count_; }

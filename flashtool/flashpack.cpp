@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -9,6 +10,7 @@
 
 #include "common/wav_header.h"
 #include "lzss.h"
+#include "messages.h"
 
 namespace {
 
@@ -58,16 +60,30 @@ bool parse_int(const char* text, long min, long max, long& value) {
   return true;
 }
 
+// A language's name as the command line takes it.
+std::string language_word(int language) {
+  std::string word = kLanguageNames[language];
+  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return word;
+}
+
+// The language bytes the command line takes ("0..4") and their words joined by `separator`.
+std::string language_bytes() { return "0.." + std::to_string(kLanguageCount - 1); }
+std::string language_words(const char* separator) {
+  std::string words;
+  for (int i = 0; i < kLanguageCount; ++i) words += (i ? separator : "") + language_word(i);
+  return words;
+}
+
 bool parse_language(const std::string& text, uint8_t& language) {
-  const char* const names[] = {"english", "german", "french", "italian", "spanish"};
-  for (uint8_t i = 0; i < 5; ++i) {
-    if (text == names[i]) {
-      language = i;
+  for (int i = 0; i < kLanguageCount; ++i) {
+    if (text == language_word(i)) {
+      language = static_cast<uint8_t>(i);
       return true;
     }
   }
   long value;
-  if (!parse_int(text.c_str(), 0, 4, value)) return false;
+  if (!parse_int(text.c_str(), 0, kLanguageCount - 1, value)) return false;
   language = static_cast<uint8_t>(value);
   return true;
 }
@@ -84,33 +100,42 @@ bool parse_date(const std::string& text, uint32_t& dos) {
   return true;
 }
 
-const char kUsage[] =
-    "usage: flashpack --exe flashtool.exe --out packed.exe [--sound warn.wav] [--boot boot.hex]\n"
-    "                 [--main main.hex] [--boot-model TEXT] [--main-model TEXT] [--ignore-model]\n"
-    "                 [--maker TEXT] [--built-for TEXT] [--language 0..4|english|german|french|italian|spanish]\n"
-    "                 [--country CODE]... [--version TEXT] [--date YYYY-MM-DDTHH:MM:SS]\n";
+std::string usage() {
+  return "usage: flashpack --exe flashtool.exe --out packed.exe [--sound warn.wav] [--boot boot.hex]\n"
+         "                 [--main main.hex] [--boot-model TEXT] [--main-model TEXT] [--ignore-model]\n"
+         "                 [--maker TEXT] [--built-for TEXT] [--language " +
+         language_bytes() + "|" + language_words("|") +
+         "]\n"
+         "                 [--country CODE]... [--version TEXT] [--date YYYY-MM-DDTHH:MM:SS]\n";
+}
+
+// The language line of the trailer fields: "0..4: 0 English, 1 German, ...".
+std::string language_field() {
+  std::string text = language_bytes() + ":";
+  for (int i = 0; i < kLanguageCount; ++i) text += (i ? ", " : " ") + std::to_string(i) + " " + kLanguageNames[i];
+  return text;
+}
 
 // What flashtool reads from the trailer, and where each field comes from.
-const char kTrailerFields[] =
-    "\n"
-    "trailer fields (the last 193 bytes of the packed program):\n"
-    "  boot length   0..2147483647  size of the boot archive made from --boot (0 = no boot image)\n"
-    "  main length   0..2147483647  size of the main archive made from --main (0 = no main image)\n"
-    "  boot model    --boot-model, 0..8 characters: the modem's product code (ATI0) must contain it\n"
-    "                before boot code is flashed\n"
-    "  main model    --main-model, 0..8 characters: the same for the main code\n"
-    "  ignore model  --ignore-model, 0 or 1: 1 skips both model checks\n"
-    "  built for     --built-for, 0..50 characters: free text shown in the verbose dump\n"
-    "  maker         --maker, 0..49 characters: the modem's identification (ATI3) must contain it;\n"
-    "                also the start of flashtool's first message\n"
-    "  language      --language, 0..4: 0 English, 1 German, 2 French, 3 Italian, 4 Spanish\n"
-    "  countries     --country, 0..49, repeatable: the countries of the country table the images are for\n"
-    "images: --boot and --main are Intel HEX files with CR LF lines, at least one of them; each is\n"
-    "  packed under its file name (cut to 12 characters) with --version (0..8 characters, default 0)\n"
-    "  and --date (default: the file's modification time)\n"
-    "sound: --sound, a RIFF/WAVE file of exactly 27958 bytes (default: a built-in warning tone)\n";
-
-const char* const kLanguageNames[] = {"English", "German", "French", "Italian", "Spanish"};
+std::string trailer_fields() {
+  return "\n"
+         "trailer fields (the last 193 bytes of the packed program):\n"
+         "  boot length   0..2147483647  size of the boot archive made from --boot (0 = no boot image)\n"
+         "  main length   0..2147483647  size of the main archive made from --main (0 = no main image)\n"
+         "  boot model    --boot-model, 0..8 characters: the modem's product code (ATI0) must contain it\n"
+         "                before boot code is flashed\n"
+         "  main model    --main-model, 0..8 characters: the same for the main code\n"
+         "  ignore model  --ignore-model, 0 or 1: 1 skips both model checks\n"
+         "  built for     --built-for, 0..50 characters: free text shown in the verbose dump\n"
+         "  maker         --maker, 0..49 characters: the modem's identification (ATI3) must contain it;\n"
+         "                also the start of flashtool's first message\n"
+         "  language      --language, " + language_field() + "\n"
+         "  countries     --country, 0..49, repeatable: the countries of the country table the images are for\n"
+         "images: --boot and --main are Intel HEX files with CR LF lines, at least one of them; each is\n"
+         "  packed under its file name (cut to 12 characters) with --version (0..8 characters, default 0)\n"
+         "  and --date (default: the file's modification time)\n"
+         "sound: --sound, a RIFF/WAVE file of exactly 27958 bytes (default: a built-in warning tone)\n";
+}
 
 int hex_digit(uint8_t c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -200,7 +225,7 @@ bool parse_pack_arguments(int argc, const char* const* argv, PackOptions& o, std
       o.trailer.built_for = value;
     } else if (arg == "--language") {
       if (!parse_language(value, o.trailer.language)) {
-        error = "bad --language " + value + " (0..4 or english, german, french, italian, spanish)";
+        error = "bad --language " + value + " (" + language_bytes() + " or " + language_words(", ") + ")";
         return false;
       }
     } else if (arg == "--country") {
@@ -396,20 +421,20 @@ int run_flashpack(const PackOptions& o, std::FILE* out, std::FILE* err) {
   std::fprintf(out, "  model checks: %s\n", t.ignore_model ? "skipped (--ignore-model)" : "on");
   std::fprintf(out, "  maker \"%s\", built for \"%s\"\n", t.maker.c_str(), t.built_for.c_str());
   std::fprintf(out, "  language %d (%s), countries: %s\n", t.language,
-               t.language < 5 ? kLanguageNames[t.language] : "?", countries_text(t).c_str());
+               language_name(t.language) ? language_name(t.language) : "?", countries_text(t).c_str());
   return 0;
 }
 
 int flashpack_main(int argc, const char* const* argv) {
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
     std::FILE* to = argc < 2 ? stderr : stdout;
-    std::fprintf(to, "%s%s", kUsage, kTrailerFields);
+    std::fprintf(to, "%s%s", usage().c_str(), trailer_fields().c_str());
     return argc < 2 ? 2 : 0;
   }
   PackOptions options;
   std::string error;
   if (!parse_pack_arguments(argc, argv, options, error)) {
-    std::fprintf(stderr, "flashpack: %s\n%s(flashpack --help lists the trailer fields)\n", error.c_str(), kUsage);
+    std::fprintf(stderr, "flashpack: %s\n%s(flashpack --help lists the trailer fields)\n", error.c_str(), usage().c_str());
     return 2;
   }
   return run_flashpack(options, stdout, stderr);

@@ -2,7 +2,7 @@
 
 namespace {
 
-// Rows 0..36, columns English, German, French, Italian, Spanish (UTF-8).
+// Rows 0..36, one column per language in the order of `Language` (UTF-8).
 const char* const kCatalogue[kMessageCount][kLanguageCount] = {
     {"Debug mode is active.", "Debug-Modus aktiviert.", "Le mode DEBUG est actif.", "Il modulo per eliminazione errori (debug) e' attivo.", "Esta activo el modo de debug."},
     {"Press the FLASH! button to begin flashing the currently selected modem.", "Drücken Sie den FLASH! Button um das ausgewählte Modem zu flashen.", "Appuyez sur le bouton FLASH! pour commencer à flasher le modem sélectionné.", "Premere il pulsante FLASH! per far lampeggiare il modem correntemente selezionato.", "Apriete el boton de FLASH! para comensar a revelar la selecsion."},
@@ -51,7 +51,7 @@ const char* catalogue_entry(int row, int column) {
 }
 
 const char* MessageCatalogue::text(int row) const {
-  const int column = column_ >= 1 && column_ <= kLanguageCount ? column_ : 1;
+  const int column = column_ >= 1 && column_ <= kLanguageCount ? column_ : kEnglish + 1;
   return catalogue_entry(row, column);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The event-log catalogue: 37 messages in five languages. One payload speaks one language, taken
+// The event-log catalogue: 37 messages in the languages below. One payload speaks one language, taken
 // from its trailer's language byte; the operator and the system language play no part.
 //
 // Text encoding: the catalogue is kept in UTF-8 in this source (the original texts are
@@ -8,11 +8,22 @@
 // accented letters appear correctly whatever the system code page. Trailer strings (maker, model)
 // are bytes from the payload and are passed on as they are; messages.h offers `ansi_to_utf8` for them.
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
 constexpr int kMessageCount = 37;
-constexpr int kLanguageCount = 5;
+
+// The languages of the catalogue: a payload's language byte, and (one more) its catalogue column.
+enum Language : uint8_t { kEnglish, kGerman, kFrench, kItalian, kSpanish };
+// Their names, by language byte; everything else that counts or names the languages is taken from here.
+inline constexpr const char* kLanguageNames[] = {"English", "German", "French", "Italian", "Spanish"};
+constexpr int kLanguageCount = static_cast<int>(std::size(kLanguageNames));
+static_assert(kSpanish + 1 == kLanguageCount, "one name per language");
+// The name of a language byte; nullptr for a byte beyond the languages.
+constexpr const char* language_name(unsigned language) {
+  return language < static_cast<unsigned>(kLanguageCount) ? kLanguageNames[language] : nullptr;
+}
 
 // Rows of the catalogue, named after their English text.
 enum MessageId : int {
@@ -55,7 +66,7 @@ enum MessageId : int {
   kMsgModemIsNotA = 36,
 };
 
-// The raw catalogue entry, UTF-8; `column` 1..5 (1 English ... 5 Spanish), row 0..36.
+// The raw catalogue entry, UTF-8; `column` 1..kLanguageCount (a language byte + 1), row 0..36.
 // Out-of-range arguments give "".
 const char* catalogue_entry(int row, int column);
 
@@ -71,16 +82,16 @@ constexpr const char* kIncorrectUtility = "Incorrect flash utility for modem.";
 // no separators are added beyond the ones written here.
 class MessageCatalogue {
  public:
-  // Column 1..5 = language byte + 1 (1 at start-up). A language byte above 4 keeps that column
+  // Column = language byte + 1 (1 at start-up). A byte beyond the languages keeps that column
   // (for the verbose dump) but every lookup falls back to English, so a hostile payload never
   // yields empty log lines.
   void set_language_byte(uint8_t language) { column_ = language + 1; }
-  void reset() { column_ = 1; }
+  void reset() { column_ = kEnglish + 1; }
   int column() const { return column_; }
-  bool italian() const { return column_ == 4; }
+  bool italian() const { return column_ == kItalian + 1; }
   const char* heading() const { return italian() ? kHeadingItalian : kHeadingDefault; }
 
-  // The entry of the current column (English when the column is outside 1..5).
+  // The entry of the current column (English when the column is beyond the languages).
   const char* text(int row) const;
   // text + port digit(s) + "."  (rows 18, 24, 29, 30, 31)
   std::string with_port(int row, int port) const;

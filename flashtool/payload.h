@@ -31,7 +31,7 @@ struct PayloadTrailer {
   bool ignore_model = false;      // byte exactly 1: skip both model checks
   std::string built_for;          // free text for the verbose dump
   std::string maker;              // at most 49 characters: the "ATI3" pattern and message prefix
-  uint8_t language = 0;           // 0 English, 1 German, 2 French, 3 Italian, 4 Spanish; others kept
+  uint8_t language = 0;           // a `Language` (messages.h); bytes beyond the languages are kept
   std::array<bool, kCountryFlagCount> countries{};  // flag byte exactly 1
 
   bool operator==(const PayloadTrailer&) const = default;
