@@ -1,13 +1,91 @@
 #include "analyzer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <iterator>
+
+#include "colour_channels.h"
 
 namespace {
 constexpr float kRowLevelBias = 0.0035f;  // added to q1 when a bar row's level is computed
 constexpr float kPeakRowBias = 9.999999747e-5f;
 
-int clamp_int(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+// A setting's value when it names an entry of a list of `count`, else the list's first entry.
+int listed(int value, int count) { return value >= 0 && value < count ? value : 0; }
+
+// The bar colour styles, by `BarStyle`: the bar ramp index of a row whose level is v in a bar of
+// level L (`bottom` stands in for level 0 where a style divides by it), and the draw (random mod
+// the style count) that picks the style in the random rebuild.
+struct BarStyleRow {
+  int random_draw;
+  int (*colour)(int L, int v, int bottom);
+};
+int elevator_colour(int L, int v, int bottom) {
+  const int c = L * L / 255;  // the bright band's height
+  const int vv = v == 0 ? bottom : v;
+  if (c <= 0) return vv;
+  if (vv <= c) return vv * 255 / c;
+  return L < 127 ? ((L - vv) * 255) / (L - c) : ((2 * c + 1 - vv) * 255) / c;
+}
+constexpr BarStyleRow kBarStyles[] = {
+    /* Classic: the ramp up to the bar's own height */ {3, [](int, int v, int) { return v; }},
+    /* Fire: the whole ramp in every bar */ {2, [](int L, int v, int bottom) { return ((v == 0 ? bottom : v) * 255) / L; }},
+    /* Solid Lines: the colour of the bar's level */ {1, [](int L, int, int) { return L; }},
+    /* Winamp Fire: 255 at the bar's level, one lower per level below */ {0, [](int L, int v, int) { return v - 1 - L; }},
+    /* Elevator */ {4, elevator_colour},
+};
+static_assert(std::size(kBarStyles) == kBarStyleCount, "one row per bar colour style");
+// The style each draw of the random rebuild picks.
+constexpr std::array<int, kBarStyleCount> kStyleOfDraw = [] {
+  std::array<int, kBarStyleCount> style{};
+  for (int s = 0; s < kBarStyleCount; ++s) style[kBarStyles[s].random_draw] = s;
+  return style;
+}();
+
+// The peak colour styles, by `PeakStyle`: the peak ramp index of motion entry m at fade f (255 on
+// the frame a peak is set, 0 at its last step).
+using PeakColour = int (*)(int m, int f);
+constexpr PeakColour kPeakStyles[] = {
+    /* Fade */ [](int, int f) { return f; },
+    /* Level */ [](int m, int) { return m; },
+    /* Level & Fade */
+    [](int m, int f) {
+      return m == 0 ? 0 : m - static_cast<int>(static_cast<float>(255 - f) / (255.0f / static_cast<float>(m)));
+    },
+};
+static_assert(std::size(kPeakStyles) == kPeakStyleCount, "one row per peak colour style");
+
+// The backgrounds, by `Background`: the routine under a plain, a mirrored and a reflected
+// drawing effect, and under Reflection Waves with bars spaced apart.
+struct BackgroundForms {
+  BackgroundRoutine plain, mirror, reflection, spaced_waves;
+};
+constexpr BackgroundForms kBackgrounds[] = {
+    {BackgroundRoutine::Black, BackgroundRoutine::Black, BackgroundRoutine::Black, BackgroundRoutine::Black},
+    {BackgroundRoutine::Flash, BackgroundRoutine::Flash, BackgroundRoutine::Flash, BackgroundRoutine::Flash},
+    {BackgroundRoutine::Solid, BackgroundRoutine::Solid, BackgroundRoutine::Solid, BackgroundRoutine::Solid},
+    {BackgroundRoutine::Grid, BackgroundRoutine::GridMirror, BackgroundRoutine::GridReflection,
+     BackgroundRoutine::Black},
+    {BackgroundRoutine::FlashGrid, BackgroundRoutine::FlashGridMirror, BackgroundRoutine::FlashGridReflection,
+     BackgroundRoutine::Black},
+};
+static_assert(std::size(kBackgrounds) == kBackgroundCount, "one row per background");
+
+// The setting each button group of the configuration pages picks.
+int AnalyzerSettings::*setting_of(Choice choice) {
+  switch (choice) {
+    case Choice::BarStyle: return &AnalyzerSettings::bar_colour_style;
+    case Choice::PeakStyle: return &AnalyzerSettings::peak_colour_style;
+    case Choice::PeakMotion: return &AnalyzerSettings::peak_effect;
+    case Choice::Background: return &AnalyzerSettings::background;
+    case Choice::Effect: return &AnalyzerSettings::effect;
+    case Choice::AttachTo: return &AnalyzerSettings::attach_to;
+    case Choice::Location: return &AnalyzerSettings::location;
+    case Choice::LevelBase: break;
+  }
+  return &AnalyzerSettings::level_base;
+}
 }  // namespace
 
 Analyzer::Analyzer() {
@@ -68,7 +146,7 @@ void Analyzer::update_geometry(AnalyzerWindow& window) {
   const AnalyzerSettings& st = settings_;
   WindowFacts facts = window.facts();
 
-  // 1. Width, borders, placement.
+  // Width and borders; the window is placed only when its docking changed.
   using S = AnalyzerSettings;
   const int attach = ranged_value(st, &S::attach_to);
   const int location = ranged_value(st, &S::location);
@@ -85,7 +163,7 @@ void Analyzer::update_geometry(AnalyzerWindow& window) {
     window.place(facts.analyzer);
   }
 
-  // 2. Drawing area, bars.
+  // Drawing area and the bars that fit it.
   g.H = clamp_int(Hw - g.borders.top - g.borders.bottom, 2, kMaxDrawHeight);
   // The picture can never be wider than a buffer row.
   g.D = clamp_int(g.W - g.borders.left - g.borders.right, 0, row_length_);
@@ -94,12 +172,13 @@ void Analyzer::update_geometry(AnalyzerWindow& window) {
   g.w = ranged_value(st, &S::bar_width);
   g.N = (g.D + g.g) / (g.w + g.g);
 
-  // 3. Level scales.
+  // Level scales: levels per row for bars and for peaks.
   g.q1 = 255.0 / (g.H - 1);
   g.q2 = g.q1 - static_cast<double>(kPeakRowBias);
   g.s = 255.0f / static_cast<float>(g.H);
 
-  // 4. Bar count limits: no more bars than bins, and no more than the arrays hold.
+  // Bar count limits: no more bars than bins, and no more than the arrays hold; fewer bars
+  // grow wider to fill the drawing width.
   const int hi = ranged_value(st, &S::high_frequency);
   const int lo = clamp_int(st.low_frequency, 0, hi - 1);
   auto widen_to = [&](int n) {
@@ -121,7 +200,7 @@ void Analyzer::update_geometry(AnalyzerWindow& window) {
   g.w = std::max(1, g.w);
   g.N = clamp_int(g.N, 0, std::min(kBarCapacity, (g.D + g.g) / (g.w + g.g)));
 
-  // 5., 6. Pitch and bins per bar.
+  // Pitch and bins per bar; each stereo half walks its bins up or, reversed, down.
   g.p = g.w + g.g;
   if (kind_ == ModuleKind::Mono) {
     g.b = g.N > 0 ? static_cast<float>(hi - lo + 1) / static_cast<float>(g.N) : 0.0f;
@@ -144,7 +223,8 @@ void Analyzer::update_geometry(AnalyzerWindow& window) {
   // the plain colour style whatever the profile says).
   select_routines();
 
-  // 7. Height.
+  // What the new geometry makes stale: a new height needs new column tables, a clear picture and
+  // a window of the new size; a new peak change new peak tables; new bar sizes a clear picture.
   if (g.H != m.height) {
     m.height = g.H;
     rebuild_column_tables();
@@ -152,19 +232,17 @@ void Analyzer::update_geometry(AnalyzerWindow& window) {
     window.resize(height_change_rect(attach, location, facts.player, facts.screen_height, g.W, Hw, facts.analyzer),
                   height_change_moves(attach, location));
   }
-  // 8. Peak change.
   if (st.peak_change != m.peak_change) {
     m.peak_change = st.peak_change;
     rebuild_peak_tables();
   }
-  // 9. Spacing.
   if (g.w != m.bar_width || g.g != m.x_spacing || g.ys != m.y_spacing) {
     m.bar_width = g.w;
     m.x_spacing = g.g;
     m.y_spacing = g.ys;
     clear_buffer();
   }
-  // 10., 11.
+  // Level base, and a fresh start for the peaks without motion and for the effects' trails.
   average_base_ = st.level_base == 1;
   if (st.peak_change == 0) peak_.fill(0);
   state1_.fill(0);
@@ -174,30 +252,17 @@ void Analyzer::update_geometry(AnalyzerWindow& window) {
 
 void Analyzer::select_routines() {
   const AnalyzerSettings& st = settings_;
-  effect_ = (st.effect >= 0 && st.effect < kEffectCount) ? st.effect : kEffectNone;
-  auto grid_form = [&](BackgroundRoutine plain, BackgroundRoutine mirror, BackgroundRoutine reflection) {
-    switch (effect_) {
-      case kEffectMirror: return mirror;
-      case kEffectReflection: return reflection;
-      case kEffectReflectionWaves: return st.x_spacing != 0 ? BackgroundRoutine::Black : reflection;
-      default: return plain;
-    }
-  };
-  switch (st.background) {
-    case kBackFlash: background_ = BackgroundRoutine::Flash; break;
-    case kBackSolid: background_ = BackgroundRoutine::Solid; break;
-    case kBackGrid:
-      background_ = grid_form(BackgroundRoutine::Grid, BackgroundRoutine::GridMirror, BackgroundRoutine::GridReflection);
-      break;
-    case kBackFlashGrid:
-      background_ = grid_form(BackgroundRoutine::FlashGrid, BackgroundRoutine::FlashGridMirror,
-                              BackgroundRoutine::FlashGridReflection);
-      break;
-    default: background_ = BackgroundRoutine::Black; break;
+  effect_ = listed(st.effect, kEffectCount);
+  const BackgroundForms& forms = kBackgrounds[listed(st.background, kBackgroundCount)];
+  switch (effect_) {
+    case kEffectMirror: background_ = forms.mirror; break;
+    case kEffectReflection: background_ = forms.reflection; break;
+    case kEffectReflectionWaves: background_ = st.x_spacing != 0 ? forms.spaced_waves : forms.reflection; break;
+    default: background_ = forms.plain; break;
   }
-  bar_style_ = (st.bar_colour_style >= 1 && st.bar_colour_style <= 4) ? st.bar_colour_style : kBarClassic;
-  peak_style_ = (st.peak_colour_style >= 1 && st.peak_colour_style <= 2) ? st.peak_colour_style : kPeakFade;
-  motion_builder_ = (st.peak_effect >= 1 && st.peak_effect <= 5) ? st.peak_effect : kMotionNormal;
+  bar_style_ = listed(st.bar_colour_style, kBarStyleCount);
+  peak_style_ = listed(st.peak_colour_style, kPeakStyleCount);
+  motion_builder_ = listed(st.peak_effect, kPeakMotionCount);
 }
 
 void Analyzer::profile_loaded(AnalyzerWindow* window) {
@@ -216,23 +281,84 @@ void Analyzer::lower_peak_counters(int peak_change) {
     if (c > peak_change) c = peak_change;
 }
 
+// ---------------------------------------------------------------- a user's changes
+
+void Analyzer::choose(Choice choice, int value, AnalyzerWindow& window) {
+  // A new background or drawing effect starts on a clear picture.
+  if (choice == Choice::Background || choice == Choice::Effect) clear_buffer();
+  settings_.*setting_of(choice) = value;
+  switch (choice) {
+    case Choice::BarStyle:  // the column tables take the new style at once; the geometry stays
+      select_routines();
+      rebuild_column_tables();
+      return;
+    case Choice::PeakStyle:
+      select_routines();
+      rebuild_peak_tables();
+      return;
+    case Choice::PeakMotion:  // the motion is built anew even when the geometry did not change
+      update_geometry(window);
+      select_routines();
+      rebuild_peak_tables();
+      return;
+    default: update_geometry(window); return;
+  }
+}
+
+int Analyzer::chosen(Choice choice) const {
+  switch (choice) {
+    case Choice::BarStyle: return bar_style_;
+    case Choice::PeakStyle: return peak_style_;
+    default: return settings_.*setting_of(choice);
+  }
+}
+
+void Analyzer::set_reverse(bool left, bool right, AnalyzerWindow& window) {
+  settings_.reverse_left = left;
+  settings_.reverse_right = right;
+  update_geometry(window);
+}
+
+int Analyzer::slide(Trackbar moved, int position, const BarShape& shape, AnalyzerWindow& window) {
+  AnalyzerSettings& s = settings_;
+  s.falloff = shape.falloff;
+  s.bar_width = shape.bar_width;
+  s.x_spacing = shape.x_spacing;
+  s.y_spacing = shape.y_spacing;
+  int shown = position;
+  switch (moved) {
+    case Trackbar::PeakChange:
+      s.peak_change = position;
+      lower_peak_counters(position);
+      break;
+    case Trackbar::HighFrequency:
+      s.high_frequency = position;
+      if (s.low_frequency >= s.high_frequency) shown = s.high_frequency = s.low_frequency + 1;
+      break;
+    case Trackbar::LowFrequency:
+      s.low_frequency = position;
+      if (s.low_frequency >= s.high_frequency) shown = s.low_frequency = s.high_frequency - 1;
+      break;
+    case Trackbar::WindowHeight:
+      s.window_height = position;
+      resize_for_height(window);
+      break;
+    case Trackbar::BarShape: break;
+  }
+  update_geometry(window);
+  return shown;
+}
+
+void Analyzer::resize_for_height(AnalyzerWindow& window) {
+  if (!running_) return;
+  window.resize(rect_at(0, 0, geo_.W, ranged_value(settings_, &AnalyzerSettings::window_height)), false);
+  update_geometry(window);
+}
+
 // ---------------------------------------------------------------- colour tables
 
 int Analyzer::column_style(int style, int L, int v) const {
-  const int bottom = 255 / geo_.H;  // stands in for level 0 where the style divides by it
-  switch (style) {
-    case kBarFire: return ((v == 0 ? bottom : v) * 255) / L;
-    case kBarSolidLines: return L;
-    case kBarWinampFire: return v - 1 - L;
-    case kBarElevator: {
-      const int c = L * L / 255;
-      const int vv = v == 0 ? bottom : v;
-      if (c <= 0) return vv;
-      if (vv <= c) return vv * 255 / c;
-      return L < 127 ? ((L - vv) * 255) / (L - c) : ((2 * c + 1 - vv) * 255) / c;
-    }
-    default: return v;
-  }
+  return kBarStyles[style].colour(L, v, 255 / geo_.H);
 }
 
 void Analyzer::rebuild_column_tables() {
@@ -246,9 +372,8 @@ void Analyzer::rebuild_column_tables() {
 
 void Analyzer::random_column_tables() {
   if (!tables_exist_) return;
-  static constexpr int kStyles[5] = {kBarWinampFire, kBarSolidLines, kBarFire, kBarClassic, kBarElevator};
   for (int L = 1; L < 256; ++L) {
-    const int style = kStyles[random_.next() % 5];
+    const int style = kStyleOfDraw[random_.next() % kBarStyleCount];
     const int n = bar_rows(L);
     for (int r = 0; r < n; ++r)
       column_[L][r] = static_cast<uint8_t>(column_style(style, L, static_cast<int>(r * geo_.q1)));
@@ -318,15 +443,7 @@ void Analyzer::rebuild_peak_tables() {
     for (int k = 0; k <= n; ++k) {
       const int m = motion_[j][k];
       const int f = n > 0 ? static_cast<int>(k * 255.0 / n) : 255;
-      int v;
-      switch (peak_style_) {
-        case kPeakLevel: v = m; break;
-        case kPeakLevelFade:
-          v = m == 0 ? 0 : m - static_cast<int>(static_cast<float>(255 - f) / (255.0f / static_cast<float>(m)));
-          break;
-        default: v = f; break;
-      }
-      peak_colour_[j][k] = static_cast<uint8_t>(v);
+      peak_colour_[j][k] = static_cast<uint8_t>(kPeakStyles[peak_style_](m, f));
     }
   }
 }
@@ -419,15 +536,6 @@ void Analyzer::render(const uint8_t spectrum[2][kSpectrumBins], int channels) {
 // ---------------------------------------------------------------- backgrounds
 
 namespace {
-uint32_t scale_channels(uint32_t c, double k) {
-  const uint32_t r = static_cast<uint32_t>(((c >> 16) & 0xFF) * k);
-  const uint32_t g = static_cast<uint32_t>(((c >> 8) & 0xFF) * k);
-  const uint32_t b = static_cast<uint32_t>((c & 0xFF) * k);
-  return (r << 16) | (g << 8) | b;
-}
-uint32_t third_channels(uint32_t c) {
-  return ((((c >> 16) & 0xFF) / 3) << 16) | ((((c >> 8) & 0xFF) / 3) << 8) | ((c & 0xFF) / 3);
-}
 int ramp_index(double v) {
   const int i = static_cast<int>(v);
   return i < 0 ? 0 : (i > 255 ? 255 : i);
@@ -449,7 +557,7 @@ void Analyzer::background_grid_plain(const ColourRamp& ramp, bool dim) {
   const double q = g.q1 + static_cast<double>(kRowLevelBias);
   for (int r = 0; r < g.H; r += g.ys) {
     const uint32_t c = ramp[ramp_index(r * q)];
-    fill_slots(r, dim ? third_channels(c) : c);
+    fill_slots(r, dim ? third(c) : c);
   }
 }
 
@@ -458,7 +566,7 @@ void Analyzer::background_grid_mirror(const ColourRamp& ramp, bool dim) {
   const int C = ((g.H / 2) / g.ys) * g.ys;
   for (int d = 0; d <= g.H / 2; d += g.ys) {
     uint32_t c = ramp[ramp_index(d * 2.0 * g.s)];
-    if (dim) c = third_channels(c);
+    if (dim) c = third(c);
     fill_slots(C + d, c);
     fill_slots(C - d, c);
   }
@@ -470,11 +578,11 @@ void Analyzer::background_grid_reflection(const ColourRamp& ramp, bool flash) {
   const double q = g.q1 + static_cast<double>(kRowLevelBias);
   for (int r = B; r < g.H; r += g.ys) {
     const uint32_t c = ramp[ramp_index(q * ((r - B) * static_cast<double>(1.49f)))];
-    fill_slots(r, flash ? c : third_channels(c));
+    fill_slots(r, flash ? c : third(c));
   }
   for (int r = B; r >= 0; r -= g.ys) {
     const uint32_t c = ramp[ramp_index((B - r) * static_cast<double>(2.975f) * q)];
-    fill_slots(r, scale_channels(c, flash ? 0.6896551497342619 : 0.2222222222222222));
+    fill_slots(r, scaled(c, flash ? 0.6896551497342619 : 0.2222222222222222));
   }
 }
 

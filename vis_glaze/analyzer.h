@@ -19,13 +19,26 @@ constexpr int kSpectrumBins = 576;
 
 enum class ModuleKind { Mono = 0, Stereo = 1 };
 
-enum Background { kBackBlack, kBackFlash, kBackSolid, kBackGrid, kBackFlashGrid };
+// The values of the enumerated settings, each list ending with its count. The code of each
+// background and colour style is a row of its table in analyzer.cpp, in this order; a setting
+// outside its list selects the first entry.
+enum Background { kBackBlack, kBackFlash, kBackSolid, kBackGrid, kBackFlashGrid, kBackgroundCount };
 enum Effect { kEffectNone, kEffectMirror, kEffectReflection, kEffectShadow, kEffectDoubleShadow, kEffectSmoke,
-              kEffectReflectionWaves, kEffectFadeShadow };
-constexpr int kEffectCount = 8;
-enum BarStyle { kBarClassic, kBarFire, kBarSolidLines, kBarWinampFire, kBarElevator };
-enum PeakStyle { kPeakFade, kPeakLevel, kPeakLevelFade };
-enum PeakMotion { kMotionNormal, kMotionFall, kMotionRise, kMotionFallRise, kMotionRiseFall, kMotionSparks };
+              kEffectReflectionWaves, kEffectFadeShadow, kEffectCount };
+enum BarStyle { kBarClassic, kBarFire, kBarSolidLines, kBarWinampFire, kBarElevator, kBarStyleCount };
+enum PeakStyle { kPeakFade, kPeakLevel, kPeakLevelFade, kPeakStyleCount };
+enum PeakMotion { kMotionNormal, kMotionFall, kMotionRise, kMotionFallRise, kMotionRiseFall, kMotionSparks,
+                  kPeakMotionCount };
+
+// The settings a user picks from a group of buttons (`Analyzer::choose`).
+enum class Choice { BarStyle, PeakStyle, PeakMotion, Background, Effect, AttachTo, Location, LevelBase };
+
+// The Analyzer page's trackbars (`Analyzer::slide`): the four that shape the bars (falloff, bar
+// width, both spacings) are one kind, since every move hands all four over.
+enum class Trackbar { BarShape, PeakChange, HighFrequency, LowFrequency, WindowHeight };
+struct BarShape {
+  int falloff, bar_width, x_spacing, y_spacing;
+};
 
 // The background routine picked by the settings (with its mirror and reflection forms).
 enum class BackgroundRoutine { Black, Flash, Solid, Grid, GridMirror, GridReflection, FlashGrid, FlashGridMirror,
@@ -103,18 +116,27 @@ class Analyzer {
   const Geometry& geometry() const { return geo_; }
   // A flip of the docked window above/below the player changes only the picture's top offset.
   void set_top_offset(int offset) { geo_.borders.top_offset = offset; }
-  void set_window_width(int width) { geo_.W = width; }
 
   // ---- tables ----
   void rebuild_column_tables();        // with the selected bar colour style
   void random_column_tables();         // a random style per level
   void rebuild_peak_tables();          // motion tables and peak colour tables (nothing when PC = 0)
   void clear_buffer();
-  // Picks the routines for the present settings again (no other side effect), so a style page
-  // can rebuild its tables with the new style at once.
-  void reselect_routines() { select_routines(); }
   // After a profile has been loaded into settings() and tables().
   void profile_loaded(AnalyzerWindow* window);
+
+  // ---- a user's changes: the configuration pages hand each over on the analyzer's thread ----
+  // Each stores the new value and rebuilds what depends on it (routines, tables, buffer,
+  // geometry) in the order the drawing needs; `window` is what the geometry update places.
+  void choose(Choice choice, int value, AnalyzerWindow& window);
+  // The value a page shows as chosen: for the bar and peak colour styles the style in use (a
+  // setting outside the styles shows the first one), for the rest the setting.
+  int chosen(Choice choice) const;
+  void set_reverse(bool left, bool right, AnalyzerWindow& window);
+  // A trackbar moved to `position`; `shape` is what the four shaping trackbars show (every move
+  // takes them). The low bin stays below the high bin: a move of one onto the other pushes the
+  // moved one back. Returns the position the trackbar is to show.
+  int slide(Trackbar moved, int position, const BarShape& shape, AnalyzerWindow& window);
 
   // ---- per frame ----
   // Analysis, background and drawing effect into the buffer. `spectrum` is 2 x 576 magnitudes.
@@ -122,9 +144,6 @@ class Analyzer {
   int analyze(const uint8_t spectrum[2][kSpectrumBins], int channels);  // returns the flash level
   void draw_background(int flash_level);
   void draw_effect();
-
-  // ---- configuration actions ----
-  void lower_peak_counters(int peak_change);  // counters above the new PC come down to it
 
   // ---- state ----
   AnalyzerSettings& settings() { return settings_; }
@@ -141,7 +160,6 @@ class Analyzer {
   int bar(int i) const { return bar_[i]; }
   int peak(int i) const { return peak_[i]; }
   int peak_counter(int i) const { return counter_[i]; }
-  int peak_origin(int i) const { return origin_[i]; }
   void set_bar(int i, int level) { bar_[i] = level; }
   void set_peak(int i, int level, int counter, int origin) {
     peak_[i] = level;
@@ -154,7 +172,6 @@ class Analyzer {
   int motion_entry(int level, int index) const { return motion_[level][index]; }
   int column_colour(int level, int row) const { return column_[level][row]; }
   int peak_colour(int level, int index) const { return peak_colour_[level][index]; }
-  const uint32_t* blend_ramps() const { return blend_.data(); }
 
   BackgroundRoutine background_routine() const { return background_; }
   int effect_routine() const { return effect_; }
@@ -162,7 +179,6 @@ class Analyzer {
   int bar_style() const { return bar_style_; }
   int peak_style() const { return peak_style_; }
   int motion_builder() const { return motion_builder_; }
-  bool average_base() const { return average_base_; }
   const EffectFormState& form_state(int effect, bool wide) const { return forms_[effect][wide ? 1 : 0]; }
   const RememberedGeometry& remembered(ModuleKind k) const { return remembered_[static_cast<int>(k)]; }
 
@@ -176,6 +192,9 @@ class Analyzer {
   void peak_step(int i);
   void build_motion();
   void select_routines();
+  void lower_peak_counters(int peak_change);  // counters above the new PC come down to it
+  // The window sized for the height setting (not moved), then the geometry for it.
+  void resize_for_height(AnalyzerWindow& window);
   void compute_rows();
   int column_style(int style, int L, int v) const;
 

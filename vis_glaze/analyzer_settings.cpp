@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "colour_channels.h"
+
 AnalyzerSettings default_settings() { return AnalyzerSettings{}; }
 
 const SettingRange& setting_range(int AnalyzerSettings::*field) { return setting_key(kRangedSettings, field); }
@@ -13,13 +15,6 @@ void clamp_settings(AnalyzerSettings& s) {
   // A low bin at or above the high bin would leave no bins at all: it goes one below.
   if (s.low_frequency >= s.high_frequency) s.low_frequency = s.high_frequency - 1;
 }
-
-namespace {
-uint32_t rgb(int r, int g, int b) {
-  return (static_cast<uint32_t>(r & 0xFF) << 16) | (static_cast<uint32_t>(g & 0xFF) << 8) |
-         static_cast<uint32_t>(b & 0xFF);
-}
-}  // namespace
 
 // Dark red to yellow.
 ColourRamp default_bar_ramp() {

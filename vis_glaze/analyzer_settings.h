@@ -23,11 +23,12 @@ struct AnalyzerSettings {
   int location = 0;            // 0 bottom, 1 top
   std::array<int32_t, 3> border_colours{0x000000, 0x8C949C, 0x54545C};  // outer, middle, inner, 0x00RRGGBB
   int level_base = 0;          // 1 average, anything else union (maximum)
-  int background = 0;          // 0 Black, 1 Flash, 2 Solid Colour, 3 Grid, 4 Flash Grid
-  int bar_colour_style = 1;    // 0 Classic, 1 Fire, 2 Solid Lines, 3 Winamp Fire, 4 Elevator
-  int peak_colour_style = 0;   // 0 Fade, 1 Level, 2 Level & Fade
-  int effect = 7;              // drawing effect 0..7
-  int peak_effect = 2;         // peak motion 0..5
+  // The enumerated choices, their values listed in analyzer.h.
+  int background = 0;          // a `Background`: Black
+  int bar_colour_style = 1;    // a `BarStyle`: Fire
+  int peak_colour_style = 0;   // a `PeakStyle`: Fade
+  int effect = 7;              // an `Effect`: Fade Shadow
+  int peak_effect = 2;         // a `PeakMotion`: Rise
   bool reverse_left = true;    // stereo halves drawn high-to-low
   bool reverse_right = false;
 };
@@ -87,4 +88,6 @@ void level_average(LevelTable& t, LevelFunction f);  // T[i] = (T[i] + f(i)) div
 
 // Level values are used as table indexes: anything outside 0..255 is pulled to the nearer end.
 void clamp_level_table(LevelTable& t);
-inline int clamp_level(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+// v pulled to the nearer end of lo..hi.
+inline int clamp_int(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline int clamp_level(int v) { return clamp_int(v, 0, 255); }

@@ -4,27 +4,21 @@
 #include <algorithm>
 
 #include "analyzer.h"
+#include "colour_channels.h"
 
 namespace {
 
 constexpr int kWave[16] = {0, 0, 1, 2, 2, 2, 2, 1, 0, 0, -1, -2, -2, -2, -2, -1};
 constexpr int kWaveDecrease[4] = {0, 18, 32, 0};
 
-inline int chan(uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
-inline uint32_t pack(int r, int g, int b) {
-  return (static_cast<uint32_t>(r & 0xFF) << 16) | (static_cast<uint32_t>(g & 0xFF) << 8) | static_cast<uint32_t>(b & 0xFF);
-}
 // (a * bar + b * bg) / div per channel, integer arithmetic.
 inline uint32_t mix_div(uint32_t bar, uint32_t bg, int a, int b, int div) {
-  return pack((a * chan(bar, 16) + b * chan(bg, 16)) / div, (a * chan(bar, 8) + b * chan(bg, 8)) / div,
-              (a * chan(bar, 0) + b * chan(bg, 0)) / div);
+  return rgb((a * channel(bar, 16) + b * channel(bg, 16)) / div, (a * channel(bar, 8) + b * channel(bg, 8)) / div,
+             (a * channel(bar, 0) + b * channel(bg, 0)) / div);
 }
 inline uint32_t mix_shift(uint32_t bar, uint32_t bg, int a, int b, int shift) {
-  return pack((a * chan(bar, 16) + b * chan(bg, 16)) >> shift, (a * chan(bar, 8) + b * chan(bg, 8)) >> shift,
-              (a * chan(bar, 0) + b * chan(bg, 0)) >> shift);
-}
-inline uint32_t scaled(uint32_t c, double k) {
-  return pack(static_cast<int>(chan(c, 16) * k), static_cast<int>(chan(c, 8) * k), static_cast<int>(chan(c, 0) * k));
+  return rgb((a * channel(bar, 16) + b * channel(bg, 16)) >> shift,
+             (a * channel(bar, 8) + b * channel(bg, 8)) >> shift, (a * channel(bar, 0) + b * channel(bg, 0)) >> shift);
 }
 
 // True on the frames a form makes its blend ramps again: the first, and every 11th after.

@@ -17,8 +17,6 @@ constexpr ProfileMessage kMessages[4] = {
      "File Write Error", false},
 };
 
-int clamp_int(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
 std::string key_of(int k) { return std::to_string(k); }
 
 std::string name_at(SettingsStore& store, int k) {

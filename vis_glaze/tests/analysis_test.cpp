@@ -269,29 +269,21 @@ TEST(PeakMotion, BuilderTables) {
   EXPECT_EQ(a->motion_entry(250, 0), 255 - 5 * 50);  // then falls by 5 for j div 5 frames
 
   // Rise and Fall & Rise.
-  a->settings().peak_effect = kMotionRise;
-  a->update_geometry(win);
-  a->rebuild_peak_tables();
+  a->choose(Choice::PeakMotion, kMotionRise, win);
   EXPECT_EQ(a->motion_length(100), 31 + 40);
   EXPECT_EQ(a->motion_entry(100, 0), 100 + 5 * 31);
-  a->settings().peak_effect = kMotionFallRise;
-  a->update_geometry(win);
-  a->rebuild_peak_tables();
+  a->choose(Choice::PeakMotion, kMotionFallRise, win);
   EXPECT_EQ(a->motion_length(101), 20 + 40);   // odd: Fall
   EXPECT_EQ(a->motion_length(100), 31 + 40);   // even: Rise
   // Long holds with PC >= 205.
-  a->settings().peak_effect = kMotionFall;
-  a->settings().peak_change = 205;
-  a->update_geometry(win);
-  a->rebuild_peak_tables();
+  a->choose(Choice::PeakMotion, kMotionFall, win);
+  a->slide(Trackbar::PeakChange, 205, shape_of(a->settings()), win);
   EXPECT_EQ(a->motion_length(100), 255);
   EXPECT_EQ(a->motion_entry(100, 0), 100 - 5 * 20);
 
   // Sparks with PC >= 200: every level has length PC; sparks past 255 vanish.
-  a->settings().peak_effect = kMotionSparks;
-  a->settings().peak_change = 220;
-  a->update_geometry(win);
-  a->rebuild_peak_tables();
+  a->choose(Choice::PeakMotion, kMotionSparks, win);
+  a->slide(Trackbar::PeakChange, 220, shape_of(a->settings()), win);
   for (int j = 1; j < 256; ++j) {
     ASSERT_EQ(a->motion_length(j), 220);
     for (int k = 0; k <= 220; ++k) {
@@ -312,7 +304,8 @@ TEST(PeakMotion, LoweringPcLowersCounters) {
   auto a = started(ModuleKind::Mono, win);
   a->set_peak(0, 100, 200, 100);
   a->set_peak(1, 100, 20, 100);
-  a->lower_peak_counters(50);
+  EXPECT_EQ(a->slide(Trackbar::PeakChange, 50, shape_of(a->settings()), win), 50);
+  EXPECT_EQ(a->settings().peak_change, 50);
   EXPECT_EQ(a->peak_counter(0), 50);
   EXPECT_EQ(a->peak_counter(1), 20);
 }

@@ -32,19 +32,20 @@ struct Spectrum {
   void fill(int value) { std::memset(data, value, sizeof data); }
 };
 
-// An analyzer started as `kind` with a screen row of `row_length` pixels, the given settings
-// applied and the geometry computed for a floating window of `width` x `height`.
+// An analyzer started as `kind` with a screen row of `row_length` pixels, and the built-in
+// defaults with the given changes loaded as a profile is.
 inline std::unique_ptr<Analyzer> started(ModuleKind kind, FakeWindow& win, int row_length = 1024,
                                          void (*tweak)(AnalyzerSettings&) = nullptr) {
   auto a = std::make_unique<Analyzer>();
   a->start(kind, row_length);
   a->apply_defaults();
   if (tweak) tweak(a->settings());
-  a->update_geometry(win);
-  a->rebuild_column_tables();
-  a->rebuild_peak_tables();
+  a->profile_loaded(&win);
   return a;
 }
+
+// What the Analyzer page's four shaping trackbars show for these settings.
+inline BarShape shape_of(const AnalyzerSettings& s) { return {s.falloff, s.bar_width, s.x_spacing, s.y_spacing}; }
 
 // A floating window of the given outer size (3-pixel borders all round).
 inline void floating(AnalyzerSettings& s, int width, int height) {

@@ -18,41 +18,24 @@ void analyzer_labels(HWND d) {
   set_number(d, IDC_HEIGHT_LABEL, s.window_height);
 }
 
+// The trackbar a control is; any other is taken as one of the four that shape the bars.
+Trackbar trackbar_of(int id) {
+  switch (id) {
+    case IDC_PEAKCHANGE: return Trackbar::PeakChange;
+    case IDC_HIGH: return Trackbar::HighFrequency;
+    case IDC_LOW: return Trackbar::LowFrequency;
+    case IDC_HEIGHT: return Trackbar::WindowHeight;
+    default: return Trackbar::BarShape;
+  }
+}
+
 void analyzer_scrolled(HWND d, int id) {
-  const int falloff = slider_position(d, IDC_FALLOFF), bar_width = slider_position(d, IDC_BARWIDTH);
-  const int xs = slider_position(d, IDC_XSPACING), ys = slider_position(d, IDC_YSPACING);
-  const int pos = slider_position(d, id);
-  int moved_back = -1;
-  bool height = false;
-  on_analyzer_thread([&] {
-    AnalyzerSettings& s = S();
-    s.falloff = falloff;
-    s.bar_width = bar_width;
-    s.x_spacing = xs;
-    s.y_spacing = ys;
-    switch (id) {
-      case IDC_PEAKCHANGE:
-        s.peak_change = pos;
-        A().lower_peak_counters(pos);
-        break;
-      case IDC_HIGH:
-        s.high_frequency = pos;
-        if (s.low_frequency >= s.high_frequency) moved_back = s.high_frequency = s.low_frequency + 1;
-        break;
-      case IDC_LOW:
-        s.low_frequency = pos;
-        if (s.low_frequency >= s.high_frequency) moved_back = s.low_frequency = s.high_frequency - 1;
-        break;
-      case IDC_HEIGHT:
-        s.window_height = pos;
-        height = true;
-        break;
-      default: break;
-    }
-  });
-  if (moved_back >= 0) set_slider_position(d, id, moved_back);
-  if (height) resize_for_height();
-  run_geometry_update();
+  const BarShape shape{slider_position(d, IDC_FALLOFF), slider_position(d, IDC_BARWIDTH),
+                       slider_position(d, IDC_XSPACING), slider_position(d, IDC_YSPACING)};
+  const int position = slider_position(d, id);
+  int shown = position;
+  on_analyzer_thread([&] { shown = A().slide(trackbar_of(id), position, shape, analyzer_window_services()); });
+  if (shown != position) set_slider_position(d, id, shown);
   analyzer_labels(d);
 }
 

@@ -246,13 +246,3 @@ void run_geometry_update() {
 void repaint_analyzer() {
   if (glaze().window) InvalidateRect(glaze().window, nullptr, FALSE);
 }
-
-void resize_for_height() {
-  on_analyzer_thread([] {
-    if (!glaze().window) return;
-    SetWindowPos(glaze().window, glaze().parent, 0, 0, glaze().analyzer.geometry().W, window_height(),
-                 SWP_NOACTIVATE | SWP_NOMOVE);
-    InvalidateRect(glaze().window, nullptr, FALSE);
-    glaze().analyzer.update_geometry(g_window_services);
-  });
-}

@@ -1,97 +1,80 @@
 // The Style and Stereo pages: radio buttons and check boxes only.
 #include "sheet_pages.h"
 
-#include <utility>
+#include <iterator>
+#include <span>
 
 #include "resource.h"
 
 namespace {
 
-const std::pair<int, int> kBarButtons[] = {{IDC_BAR_CLASSIC, 0}, {IDC_BAR_FIRE, 1}, {IDC_BAR_SOLID, 2},
-                                           {IDC_BAR_WINAMPFIRE, 3}, {IDC_BAR_ELEVATOR, 4}};
-const std::pair<int, int> kBackButtons[] = {{IDC_BACK_BLACK, 0}, {IDC_BACK_FLASH, 1}, {IDC_BACK_SOLID, 2},
-                                            {IDC_BACK_GRID, 3}, {IDC_BACK_FLASHGRID, 4}};
-const std::pair<int, int> kPeakButtons[] = {{IDC_PEAK_FADE, 0}, {IDC_PEAK_LEVEL, 1}, {IDC_PEAK_LEVELFADE, 2}};
-const std::pair<int, int> kMotionButtons[] = {{IDC_MOTION_NORMAL, 0}, {IDC_MOTION_FALL, 1},
-                                              {IDC_MOTION_RISE, 2},   {IDC_MOTION_FALLRISE, 3},
-                                              {IDC_MOTION_RISEFALL, 4}, {IDC_MOTION_SPARKS, 5}};
-const std::pair<int, int> kAttachButtons[] = {{IDC_ATTACH_WINAMP, 0}, {IDC_ATTACH_SCREEN, 1}, {IDC_ATTACH_NOTHING, 2}};
-const std::pair<int, int> kLocationButtons[] = {{IDC_LOC_TOP, 1}, {IDC_LOC_BOTTOM, 0}};
-const std::pair<int, int> kEffectButtons[] = {{IDC_FX_NONE, 0},         {IDC_FX_MIRROR, 1}, {IDC_FX_REFLECTION, 2},
-                                              {IDC_FX_SHADOW, 3},       {IDC_FX_DOUBLESHADOW, 4},
-                                              {IDC_FX_SMOKE, 5},        {IDC_FX_WAVES, 6},
-                                              {IDC_FX_FADESHADOW, 7}};
+struct Button {
+  int id;
+  int value;
+};
+// Each group's buttons with the value each picks; a list of choices has one button per entry.
+constexpr Button kBarButtons[] = {{IDC_BAR_CLASSIC, kBarClassic}, {IDC_BAR_FIRE, kBarFire},
+                                  {IDC_BAR_SOLID, kBarSolidLines}, {IDC_BAR_WINAMPFIRE, kBarWinampFire},
+                                  {IDC_BAR_ELEVATOR, kBarElevator}};
+static_assert(std::size(kBarButtons) == kBarStyleCount, "one button per bar colour style");
+constexpr Button kBackButtons[] = {{IDC_BACK_BLACK, kBackBlack}, {IDC_BACK_FLASH, kBackFlash},
+                                   {IDC_BACK_SOLID, kBackSolid}, {IDC_BACK_GRID, kBackGrid},
+                                   {IDC_BACK_FLASHGRID, kBackFlashGrid}};
+static_assert(std::size(kBackButtons) == kBackgroundCount, "one button per background");
+constexpr Button kPeakButtons[] = {{IDC_PEAK_FADE, kPeakFade}, {IDC_PEAK_LEVEL, kPeakLevel},
+                                   {IDC_PEAK_LEVELFADE, kPeakLevelFade}};
+static_assert(std::size(kPeakButtons) == kPeakStyleCount, "one button per peak colour style");
+constexpr Button kMotionButtons[] = {{IDC_MOTION_NORMAL, kMotionNormal},     {IDC_MOTION_FALL, kMotionFall},
+                                     {IDC_MOTION_RISE, kMotionRise},         {IDC_MOTION_FALLRISE, kMotionFallRise},
+                                     {IDC_MOTION_RISEFALL, kMotionRiseFall}, {IDC_MOTION_SPARKS, kMotionSparks}};
+static_assert(std::size(kMotionButtons) == kPeakMotionCount, "one button per peak motion");
+constexpr Button kAttachButtons[] = {{IDC_ATTACH_WINAMP, 0}, {IDC_ATTACH_SCREEN, 1}, {IDC_ATTACH_NOTHING, 2}};
+constexpr Button kLocationButtons[] = {{IDC_LOC_TOP, 1}, {IDC_LOC_BOTTOM, 0}};
+constexpr Button kEffectButtons[] = {{IDC_FX_NONE, kEffectNone},
+                                     {IDC_FX_MIRROR, kEffectMirror},
+                                     {IDC_FX_REFLECTION, kEffectReflection},
+                                     {IDC_FX_SHADOW, kEffectShadow},
+                                     {IDC_FX_DOUBLESHADOW, kEffectDoubleShadow},
+                                     {IDC_FX_SMOKE, kEffectSmoke},
+                                     {IDC_FX_WAVES, kEffectReflectionWaves},
+                                     {IDC_FX_FADESHADOW, kEffectFadeShadow}};
+static_assert(std::size(kEffectButtons) == kEffectCount, "one button per drawing effect");
 
-template <size_t N>
-void show_group(HWND d, const std::pair<int, int> (&group)[N], int value) {
-  for (const auto& b : group) check(d, b.first, false);
-  for (const auto& b : group)
-    if (b.second == value) check(d, b.first, true);
-}
+struct ButtonGroup {
+  Choice choice;
+  std::span<const Button> buttons;
+};
+const ButtonGroup kStyleGroups[] = {
+    {Choice::BarStyle, kBarButtons},       {Choice::Background, kBackButtons},   {Choice::PeakStyle, kPeakButtons},
+    {Choice::PeakMotion, kMotionButtons},  {Choice::AttachTo, kAttachButtons},   {Choice::Location, kLocationButtons},
+    {Choice::Effect, kEffectButtons},
+};
 
-template <size_t N>
-int value_of(const std::pair<int, int> (&group)[N], int id) {
-  for (const auto& b : group)
-    if (b.first == id) return b.second;
-  return -1;
+void show_group(HWND d, const ButtonGroup& group, int value) {
+  for (const Button& b : group.buttons) check(d, b.id, false);
+  for (const Button& b : group.buttons)
+    if (b.value == value) check(d, b.id, true);
 }
 
 void style_clicked(HWND d, int id) {
   if (id == IDC_BAR_RANDOM) {
-    for (const auto& b : kBarButtons) check(d, b.first, false);
+    for (const Button& b : kBarButtons) check(d, b.id, false);
     on_analyzer_thread([] { A().random_column_tables(); });
     return;
   }
   if (!checked(d, id)) return;
-  int v;
-  if ((v = value_of(kBarButtons, id)) >= 0) {
-    on_analyzer_thread([&] {
-      S().bar_colour_style = v;
-      A().reselect_routines();
-      A().rebuild_column_tables();
-    });
-  } else if ((v = value_of(kBackButtons, id)) >= 0) {
-    on_analyzer_thread([&] {
-      A().clear_buffer();
-      S().background = v;
-    });
-    run_geometry_update();
-  } else if ((v = value_of(kPeakButtons, id)) >= 0) {
-    on_analyzer_thread([&] {
-      S().peak_colour_style = v;
-      A().reselect_routines();
-      A().rebuild_peak_tables();
-    });
-  } else if ((v = value_of(kMotionButtons, id)) >= 0) {
-    on_analyzer_thread([&] { S().peak_effect = v; });
-    run_geometry_update();
-    on_analyzer_thread([&] {
-      A().reselect_routines();
-      A().rebuild_peak_tables();
-    });
-  } else if ((v = value_of(kAttachButtons, id)) >= 0) {
-    on_analyzer_thread([&] { S().attach_to = v; });
-    run_geometry_update();
-  } else if ((v = value_of(kLocationButtons, id)) >= 0) {
-    on_analyzer_thread([&] { S().location = v; });
-    run_geometry_update();
-  } else if ((v = value_of(kEffectButtons, id)) >= 0) {
-    on_analyzer_thread([&] {
-      A().clear_buffer();
-      S().effect = v;
-    });
-    run_geometry_update();
-  }
+  for (const ButtonGroup& group : kStyleGroups)
+    for (const Button& b : group.buttons)
+      if (b.id == id) {
+        on_analyzer_thread([&] { A().choose(group.choice, b.value, analyzer_window_services()); });
+        return;
+      }
 }
 
 void stereo_clicked(HWND d, int id) {
   if (id != IDC_REVERSE_LEFT && id != IDC_REVERSE_RIGHT) return;
   const bool l = checked(d, IDC_REVERSE_LEFT), r = checked(d, IDC_REVERSE_RIGHT);
-  on_analyzer_thread([&] {
-    S().reverse_left = l;
-    S().reverse_right = r;
-  });
-  run_geometry_update();
+  on_analyzer_thread([&] { A().set_reverse(l, r, analyzer_window_services()); });
 }
 
 // A page of buttons only: filled from the settings when made, then answering clicks.
@@ -111,14 +94,7 @@ INT_PTR button_page(HWND d, UINT msg, WPARAM wp, LPARAM) {
 }  // namespace
 
 void style_fill(HWND d) {
-  const AnalyzerSettings& s = S();
-  show_group(d, kBarButtons, A().bar_style());
-  show_group(d, kBackButtons, s.background);
-  show_group(d, kPeakButtons, A().peak_style());
-  show_group(d, kMotionButtons, s.peak_effect);
-  show_group(d, kAttachButtons, s.attach_to);
-  show_group(d, kLocationButtons, s.location);
-  show_group(d, kEffectButtons, s.effect);
+  for (const ButtonGroup& group : kStyleGroups) show_group(d, group, A().chosen(group.choice));
 }
 
 void stereo_fill(HWND d) {

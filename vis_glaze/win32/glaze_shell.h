@@ -63,8 +63,6 @@ void on_analyzer_thread(const std::function<void()>& work);
 // The geometry update of the running module (nothing while none runs).
 void run_geometry_update();
 void repaint_analyzer();
-// Window height slider: size the window to W x Hw behind the player, repaint, update.
-void resize_for_height();
 
 // Profile operations on the two files beside the library (glaze_profiles.cpp).
 // The profile a start, and a configuration call while no module runs, begins with (see there).

@@ -77,8 +77,8 @@ INT_PTR level_page(HWND d, UINT msg, WPARAM wp, LPARAM) {
         case IDC_BASE_AVERAGE:
         case IDC_BASE_UNION:
           if (checked(d, id)) {
-            on_analyzer_thread([&] { S().level_base = id == IDC_BASE_AVERAGE ? 1 : 0; });
-            run_geometry_update();
+            on_analyzer_thread(
+                [&] { A().choose(Choice::LevelBase, id == IDC_BASE_AVERAGE ? 1 : 0, analyzer_window_services()); });
           }
           break;
         default: break;
