@@ -96,7 +96,7 @@ void BM_Render(benchmark::State& state) {
   state.counters["H"] = a->geometry().H;
   static const char* kNames[kEffectCount] = {"None", "Mirror", "Reflection", "Shadow", "DoubleShadow", "Smoke",
                                              "ReflectionWaves", "FadeShadow"};
-  static const char* kBackgrounds[5] = {"Black", "Flash", "Solid", "Grid", "FlashGrid"};
+  static const char* kBackgrounds[kBackgroundCount] = {"Black", "Flash", "Solid", "Grid", "FlashGrid"};
   state.SetLabel(std::string(kNames[effect]) + " w" + std::to_string(a->geometry().w) + " " +
                  kBackgrounds[background] + (kind == ModuleKind::Stereo ? " stereo" : " mono"));
 }

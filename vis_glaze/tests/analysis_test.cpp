@@ -309,3 +309,54 @@ TEST(PeakMotion, LoweringPcLowersCounters) {
   EXPECT_EQ(a->peak_counter(0), 50);
   EXPECT_EQ(a->peak_counter(1), 20);
 }
+
+// The Analyzer page's trackbars, as the page hands them over: the low and high bins push the
+// moved one back rather than cross.
+TEST(Changes, LowAndHighBinsNeverCross) {
+  FakeWindow win;
+  auto a = started(ModuleKind::Mono, win);  // low 0, high 261
+  const struct {
+    Trackbar moved;
+    int position, shown, low, high;
+  } moves[] = {
+      {Trackbar::LowFrequency, 300, 260, 260, 261},
+      {Trackbar::HighFrequency, 100, 261, 260, 261},
+      {Trackbar::HighFrequency, 400, 400, 260, 400},
+      {Trackbar::LowFrequency, 399, 399, 399, 400},
+      {Trackbar::LowFrequency, 12, 12, 12, 400},
+  };
+  for (const auto& m : moves) {
+    EXPECT_EQ(a->slide(m.moved, m.position, shape_of(a->settings()), win), m.shown) << m.position;
+    EXPECT_EQ(a->settings().low_frequency, m.low) << m.position;
+    EXPECT_EQ(a->settings().high_frequency, m.high) << m.position;
+  }
+}
+
+TEST(Changes, HeightTrackbarSizesTheWindowInPlaceThenUpdates) {
+  FakeWindow win;
+  auto a = started(ModuleKind::Mono, win, 1024, [](AnalyzerSettings& s) { floating(s, 120, 64); });
+  const size_t before = win.resized.size();
+  EXPECT_EQ(a->slide(Trackbar::WindowHeight, 90, shape_of(a->settings()), win), 90);
+  ASSERT_GE(win.resized.size(), before + 1);
+  EXPECT_EQ(win.resized[before].width(), 120);
+  EXPECT_EQ(win.resized[before].height(), 90);
+  EXPECT_FALSE(win.resize_moved[before]);
+  EXPECT_EQ(a->geometry().H, 84);
+  // The four shaping trackbars come with every move.
+  a->slide(Trackbar::BarShape, 0, BarShape{20, 5, 3, 4}, win);
+  EXPECT_EQ(a->settings().falloff, 20);
+  EXPECT_EQ(a->geometry().w, 5);
+  EXPECT_EQ(a->geometry().g, 3);
+  EXPECT_EQ(a->geometry().ys, 4);
+}
+
+TEST(Changes, NewBackgroundOrEffectStartsOnAClearPicture) {
+  FakeWindow win;
+  for (Choice choice : {Choice::Background, Choice::Effect}) {
+    auto a = started(ModuleKind::Mono, win);
+    a->buffer()[5] = 0x123456;
+    a->choose(choice, 1, win);
+    EXPECT_EQ(a->pixel(0, 5), 0u);
+    EXPECT_EQ(a->chosen(choice), 1);
+  }
+}

@@ -12,7 +12,6 @@ std::unique_ptr<Analyzer> h64(FakeWindow& win, int style) {
     s.y_spacing = 1;
   });
 }
-uint32_t third(uint32_t c) { return (((c >> 16) & 0xFF) / 3) << 16 | (((c >> 8) & 0xFF) / 3) << 8 | (c & 0xFF) / 3; }
 }  // namespace
 
 TEST(ColourTables, StylesAtHeight64) {
@@ -20,26 +19,32 @@ TEST(ColourTables, StylesAtHeight64) {
   auto classic = h64(win, kBarClassic);
   ASSERT_EQ(classic->geometry().H, 64);
   EXPECT_EQ(classic->bar_rows(255), 64);
-  EXPECT_EQ(classic->column_colour(255, 63), 255);
-  EXPECT_EQ(classic->column_colour(255, 0), 0);
-
   auto fire = h64(win, kBarFire);
   EXPECT_EQ(fire->bar_rows(100), 25);
-  EXPECT_EQ(fire->column_colour(100, 24), 247);
-  EXPECT_EQ(fire->column_colour(100, 0), (255 / 64) * 255 / 100);
+
+  // The ramp index of one row of a bar: style, bar level, row, index.
+  const struct {
+    int style, level, row, index;
+  } cases[] = {
+      {kBarClassic, 255, 63, 255},
+      {kBarClassic, 255, 0, 0},
+      {kBarFire, 100, 24, 247},
+      {kBarFire, 100, 0, 7},  // the bottom row stands for level 255 div 64 = 3
+      {kBarWinampFire, 4, 0, 251},
+      {kBarWinampFire, 50, 0, 205},
+      {kBarWinampFire, 200, 0, 55},
+      {kBarWinampFire, 255, 0, 0},
+      {kBarElevator, 200, 0, 4},  // band at level 200 x 200 div 255 = 156; the bottom row as Fire's
+  };
+  for (const auto& c : cases) {
+    auto a = h64(win, c.style);
+    EXPECT_EQ(a->column_colour(c.level, c.row), c.index) << c.style << " " << c.level << " " << c.row;
+  }
 
   auto solid = h64(win, kBarSolidLines);
   for (int r = 0; r < solid->bar_rows(77); ++r) ASSERT_EQ(solid->column_colour(77, r), 77);
-
-  auto winamp = h64(win, kBarWinampFire);
-  for (int L : {4, 50, 200, 255}) EXPECT_EQ(winamp->column_colour(L, 0), 255 - L) << L;
-
-  auto elevator = h64(win, kBarElevator);
-  // L = 200: c = 156; the band peaks near height 156 and falls off above.
-  const int c = 200 * 200 / 255;
-  const int row_at_c = static_cast<int>(c / (255.0 / 63 + 0.0035f));
-  EXPECT_GE(elevator->column_colour(200, row_at_c), 250);
-  EXPECT_EQ(elevator->column_colour(200, 0), (255 / 64) * 255 / c);
+  // Elevator at level 200: the band's row (level 156, row 38) is near the top of the ramp.
+  EXPECT_GE(h64(win, kBarElevator)->column_colour(200, 38), 250);
 }
 
 TEST(ColourTables, RandomRebuildLeavesTheSettingAlone) {
@@ -61,14 +66,10 @@ TEST(ColourTables, PeakStyles) {
   });
   EXPECT_EQ(a->peak_colour(200, 80), 200);  // f = 255
   EXPECT_EQ(a->peak_colour(200, 0), 0);     // f = 0
-  a->settings().peak_colour_style = kPeakFade;
-  a->update_geometry(win);
-  a->rebuild_peak_tables();
+  a->choose(Choice::PeakStyle, kPeakFade, win);
   EXPECT_EQ(a->peak_colour(200, 80), 255);
   EXPECT_EQ(a->peak_colour(200, 40), 127);
-  a->settings().peak_colour_style = kPeakLevel;
-  a->update_geometry(win);
-  a->rebuild_peak_tables();
+  a->choose(Choice::PeakStyle, kPeakLevel, win);
   EXPECT_EQ(a->peak_colour(200, 40), 200);
 }
 
@@ -96,23 +97,27 @@ TEST(Selection, RoutinesFromSettings) {
       {-1, 0, 1, BackgroundRoutine::Black},
   };
   for (const Row& r : rows) {
-    a->settings().background = r.background;
-    a->settings().effect = r.effect;
-    a->settings().x_spacing = r.x_spacing;
-    a->update_geometry(win);
+    BarShape shape = shape_of(a->settings());
+    shape.x_spacing = r.x_spacing;
+    a->slide(Trackbar::BarShape, 0, shape, win);
+    a->choose(Choice::Background, r.background, win);
+    a->choose(Choice::Effect, r.effect, win);
     EXPECT_EQ(a->background_routine(), r.expect) << r.background << " " << r.effect << " " << r.x_spacing;
   }
-  a->settings().effect = 12;
-  a->settings().bar_colour_style = 9;
-  a->settings().peak_colour_style = 3;
-  a->settings().peak_effect = -2;
-  a->update_geometry(win);
+  a->choose(Choice::Effect, 12, win);
+  a->choose(Choice::BarStyle, 9, win);
+  a->choose(Choice::PeakStyle, 3, win);
+  a->choose(Choice::PeakMotion, -2, win);
   EXPECT_EQ(a->effect_routine(), kEffectNone);
   EXPECT_EQ(a->bar_style(), kBarClassic);
   EXPECT_EQ(a->peak_style(), kPeakFade);
   EXPECT_EQ(a->motion_builder(), kMotionNormal);
-  a->settings().bar_width = 1;
-  a->update_geometry(win);
+  EXPECT_EQ(a->chosen(Choice::BarStyle), kBarClassic) << "the page shows the style in use";
+  EXPECT_EQ(a->chosen(Choice::PeakStyle), kPeakFade);
+  EXPECT_EQ(a->chosen(Choice::Effect), 12) << "the rest show the setting";
+  BarShape narrow = shape_of(a->settings());
+  narrow.bar_width = 1;
+  a->slide(Trackbar::BarShape, 0, narrow, win);
   EXPECT_FALSE(a->wide_form());
 }
 
@@ -120,20 +125,20 @@ TEST(Backgrounds, FlashSolidBlack) {
   FakeWindow win;
   auto a = h64(win, kBarClassic);
   const Geometry& g = a->geometry();
-  a->settings().background = kBackFlash;
-  a->update_geometry(win);
+  a->choose(Choice::Background, kBackFlash, win);
   a->draw_background(300);  // only level tables from a file reach 300; entry 44 is used
-  for (int r = 0; r < g.H; ++r) ASSERT_EQ(a->pixel(r, 0), a->tables().flash_ramp[44]) << r;
-  EXPECT_EQ(a->pixel(5, g.D - 1), a->tables().flash_ramp[44]);
+  constexpr uint32_t kFlash44 = 0x181B1E;  // the default flash ramp's entry 44
+  for (int r = 0; r < g.H; ++r) ASSERT_EQ(a->pixel(r, 0), kFlash44) << r;
+  EXPECT_EQ(a->pixel(5, g.D - 1), kFlash44);
   EXPECT_EQ(a->pixel(5, g.D), 0u);  // outside the drawing width nothing is written
   a->tables().flash_ramp[0] = 0x123456;
-  a->settings().background = kBackSolid;
-  a->update_geometry(win);
+  a->choose(Choice::Background, kBackSolid, win);
   a->draw_background(200);
   EXPECT_EQ(a->pixel(63, 3), 0x123456u);
-  a->settings().background = kBackBlack;
-  a->settings().y_spacing = 2;
-  a->update_geometry(win);
+  a->choose(Choice::Background, kBackBlack, win);
+  BarShape spaced = shape_of(a->settings());
+  spaced.y_spacing = 2;
+  a->slide(Trackbar::BarShape, 0, spaced, win);
   a->draw_background(0);
   EXPECT_EQ(a->pixel(0, 3), 0u);
   EXPECT_EQ(a->pixel(2, 3), 0u);
@@ -152,32 +157,25 @@ TEST(Backgrounds, GridPlainMirrorReflection) {
   const Geometry& g = a->geometry();
   ASSERT_EQ(g.H, 60);
   ASSERT_EQ(g.p, 5);
-  const ColourRamp& bar = a->tables().bar_ramp;
+  // The default bar ramp: entry i is (204 + i div 5, i, 0); the grid shows a third of each channel.
   a->draw_background(0);
-  const double q = g.q1 + 0.0035f;
-  EXPECT_EQ(a->pixel(10, 0), third(bar[static_cast<int>(10 * q)]));
-  EXPECT_EQ(a->pixel(10, 2), third(bar[static_cast<int>(10 * q)]));
+  EXPECT_EQ(a->pixel(10, 0), 0x460E00u) << "row 10: entry 43 (212, 43, 0) / 3";
+  EXPECT_EQ(a->pixel(10, 2), 0x460E00u);
   EXPECT_EQ(a->pixel(10, 3), 0u) << "gap between slots";
   EXPECT_EQ(a->pixel(11, 0), 0u) << "between grid rows";
 
-  a->settings().effect = kEffectMirror;
-  a->update_geometry(win);
+  a->choose(Choice::Effect, kEffectMirror, win);
   a->draw_background(0);
-  // C = 30; rows 30 +- d get bar[d * 2 * s] / 3.
-  EXPECT_EQ(a->pixel(30, 0), third(bar[0]));
-  EXPECT_EQ(a->pixel(40, 5), third(bar[static_cast<int>(10 * 2.0 * g.s)]));
-  EXPECT_EQ(a->pixel(20, 5), third(bar[static_cast<int>(10 * 2.0 * g.s)]));
+  // C = 30; rows 30 +- d get entry d x 2 x 255 / 60, a third of it.
+  EXPECT_EQ(a->pixel(30, 0), 0x440000u) << "entry 0 (204, 0, 0) / 3";
+  EXPECT_EQ(a->pixel(40, 5), 0x491C00u) << "entry 85 (221, 85, 0) / 3";
+  EXPECT_EQ(a->pixel(20, 5), 0x491C00u);
 
-  a->settings().effect = kEffectReflection;
-  a->update_geometry(win);
+  a->choose(Choice::Effect, kEffectReflection, win);
   a->draw_background(0);
   // B = 20; row B carries the lower part's colour (drawn second).
-  const uint32_t b_row = bar[0];
-  const uint32_t dimmed = (static_cast<uint32_t>(((b_row >> 16) & 0xFF) * 0.2222222222222222) << 16) |
-                          (static_cast<uint32_t>(((b_row >> 8) & 0xFF) * 0.2222222222222222) << 8) |
-                          static_cast<uint32_t>((b_row & 0xFF) * 0.2222222222222222);
-  EXPECT_EQ(a->pixel(20, 0), dimmed);
-  EXPECT_EQ(a->pixel(30, 0), third(bar[static_cast<int>(q * (10 * static_cast<double>(1.49f)))]));
+  EXPECT_EQ(a->pixel(20, 0), 0x2D0000u) << "entry 0 x 0.2222";
+  EXPECT_EQ(a->pixel(30, 0), 0x481500u) << "entry 64 (216, 64, 0) / 3";
 }
 
 TEST(ColourTables, FirstGeometryUpdateUsesTheSettingsStyle) {

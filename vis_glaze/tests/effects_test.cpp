@@ -28,9 +28,6 @@ void use(int height, int ys, int width, int space, int effect) {
 }
 
 uint32_t chan(uint32_t c, int s) { return (c >> s) & 0xFF; }
-uint32_t mix(uint32_t bar, int a, int shift) {  // background base colour 0
-  return ((a * chan(bar, 16)) >> shift) << 16 | ((a * chan(bar, 8)) >> shift) << 8 | ((a * chan(bar, 0)) >> shift);
-}
 }  // namespace
 
 TEST(Effects, NoneDrawsBarRowsAndPeak) {
@@ -100,29 +97,33 @@ TEST(Effects, ReflectionWavesKeepsEdgeColumnsClear) {
   EXPECT_EQ(a->form_state(kEffectReflectionWaves, false).amplitude, 2) << "average no longer rising";
 }
 
+// A bar at 100 falls silent: three frames later the (outer) trail has come down one level a
+// frame, the Double Shadow's inner one two, and the outer trail's top row (row 23, Classic ramp
+// entry 93 of the default ramp: (222, 93, 0)) shows its blend with the black background.
 TEST(Effects, ShadowAndDoubleShadowTrail) {
-  FakeWindow win;
-  use(70, 1, 1, 0, kEffectShadow);
-  auto a = small(win);
-  a->set_bar(0, 100);
-  a->draw_effect();
-  a->set_bar(0, 0);
-  for (int f = 0; f < 3; ++f) a->draw_effect();
-  EXPECT_EQ(a->effect_state(1, 0), 97);
-  const int r = a->bar_rows(97) - 1;
-  EXPECT_EQ(a->pixel(r, 0), mix(a->tables().bar_ramp[a->column_colour(97, r)], 1, 1));
-
-  use(70, 1, 1, 0, kEffectDoubleShadow);
-  auto d = small(win);
-  d->set_bar(0, 100);
-  d->draw_effect();
-  d->set_bar(0, 0);
-  for (int f = 0; f < 3; ++f) d->draw_effect();
-  EXPECT_EQ(d->effect_state(2, 0), 94);
-  EXPECT_EQ(d->effect_state(1, 0), 97);
-  const int outer_row = d->bar_rows(97) - 1;
-  const uint32_t src = d->tables().bar_ramp[d->column_colour(97, outer_row)];
-  EXPECT_EQ(d->pixel(outer_row, 0), (2 * chan(src, 16) / 7) << 16 | (2 * chan(src, 8) / 7) << 8 | (2 * chan(src, 0) / 7));
+  const struct {
+    int effect;
+    int outer_level, inner_level;  // effect states 1 and 2 (-1: not kept)
+    uint32_t top_row;
+  } cases[] = {
+      {kEffectShadow, 97, -1, 0x6F2E00},        // (bar + background) >> 1
+      {kEffectDoubleShadow, 97, 94, 0x3F1A00},  // (2 x bar + 5 x background) div 7
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.effect);
+    FakeWindow win;
+    use(70, 1, 1, 0, c.effect);
+    auto a = small(win);
+    a->set_bar(0, 100);
+    a->draw_effect();
+    a->set_bar(0, 0);
+    for (int f = 0; f < 3; ++f) a->draw_effect();
+    if (c.inner_level >= 0) {
+      EXPECT_EQ(a->effect_state(2, 0), c.inner_level);
+    }
+    EXPECT_EQ(a->effect_state(1, 0), c.outer_level);
+    EXPECT_EQ(a->pixel(a->bar_rows(97) - 1, 0), c.top_row);
+  }
 }
 
 TEST(Effects, FadeShadowHoldsTwentyThreeFramesAndFades) {
@@ -132,8 +133,9 @@ TEST(Effects, FadeShadowHoldsTwentyThreeFramesAndFades) {
   a->set_bar(0, 200);
   a->draw_effect();
   a->set_bar(0, 0);
+  // The top row of the level-200 trail, row 49: the fade ramps take every second entry of the
+  // bar ramp, here entry 198 of the default ramp, (243, 198, 0).
   const int r = a->bar_rows(200) - 1;
-  const uint32_t src = a->tables().bar_ramp[2 * (a->column_colour(200, r) >> 1)];
   for (int frame = 1; frame <= 24; ++frame) {
     a->clear_buffer();
     a->draw_effect();
@@ -143,8 +145,8 @@ TEST(Effects, FadeShadowHoldsTwentyThreeFramesAndFades) {
       ASSERT_EQ(a->effect_state(2, 0), T);
       uint32_t expect;
       switch (T / 4) {
-        case 5: expect = mix(src, 3, 2); break;
-        case 0: expect = mix(src, 1, 3); break;
+        case 5: expect = 0xB69400; break;  // (3 x bar + background) >> 2
+        case 0: expect = 0x1E1800; break;  // (bar + 7 x background) >> 3
         default: continue;
       }
       ASSERT_EQ(a->pixel(r, 0), expect) << frame;
