@@ -21,6 +21,15 @@ void one_modem_on_com2(FlashRig& rig) {
   rig.bank.modems[3].exists = false;
 }
 
+// The start most tests share: one modem on COM2 (the rest of the rig set as the test made it),
+// a payload of `trailer` with the boot image given and the main image, the scan run: FLASH! is next.
+void scan_with_one_modem(FlashRig& rig, const PayloadTrailer& trailer = standard_trailer(),
+                         const std::string& boot_hex = kBootHex) {
+  one_modem_on_com2(rig);
+  rig.pack(trailer, boot_hex, kMainHex);
+  rig.start_and_scan();
+}
+
 Lines after(const Lines& log, const std::string& first) {
   auto it = std::find(log.begin(), log.end(), first);
   return Lines(it, log.end());
@@ -55,18 +64,28 @@ const Lines kMainStageLog = {
     "Complete.",
 };
 
-Lines concat(std::initializer_list<Lines> parts) {
-  Lines all;
-  for (const Lines& p : parts) all.insert(all.end(), p.begin(), p.end());
+template <class Part>
+Part concat(std::initializer_list<Part> parts) {
+  Part all;
+  for (const Part& p : parts) all.insert(all.end(), p.begin(), p.end());
   return all;
 }
+Lines concat(std::initializer_list<Lines> parts) { return concat<Lines>(parts); }
+
+using States = std::vector<FlashState>;
+using S = FlashState;
+const States kScanStates = {S::kStartUp,   S::kProbeCom1, S::kProbeCom2,   S::kProbeCom3,
+                            S::kProbeCom4, S::kScanSummary, S::kWaitForOperator};
+// The boot stage up to its upload, its upload and verdict, and the main stage to the end.
+const States kBootUntilUpload = {S::kExtractBoot, S::kUnpackBoot, S::kEnterBootStage};
+const States kBootUpload = {S::kUploadBoot, S::kBootVerdict};
+const States kMainStage = {S::kExtractMain, S::kUnpackMain, S::kEnterMainStage, S::kUploadMain,
+                           S::kMainVerdict,  S::kRestore,   S::kEnd};
 
 TEST(FlashSequence, NormalRunFlashesBootAndMainImages) {
   FlashRig rig;
-  one_modem_on_com2(rig);
-  rig.pack(standard_trailer(), kBootHex, kMainHex);
-  rig.start_and_scan();
-  EXPECT_EQ(rig.states, (std::vector<int>{0, 1, 2, 3, 4, 5, 20}));
+  scan_with_one_modem(rig);
+  EXPECT_EQ(rig.states, kScanStates);
   EXPECT_EQ(rig.window.log, kScanLog);
   EXPECT_EQ(rig.window.port_text[0], "No modem found.");
   EXPECT_EQ(rig.window.port_text[1], "Orvane Tallis modem found.");
@@ -78,9 +97,8 @@ TEST(FlashSequence, NormalRunFlashesBootAndMainImages) {
   EXPECT_TRUE(rig.window.enabled(FlashButton::kStartOver));
   EXPECT_FALSE(rig.machine.timer_on());
 
-  rig.states.clear();
   rig.click_flash();
-  EXPECT_EQ(rig.states, (std::vector<int>{21, 22, 24, 25, 30, 40, 50, 52, 54, 55, 60, 70, 90, 99}));
+  EXPECT_EQ(rig.states, concat<States>({{S::kCheckCountry}, kBootUntilUpload, kBootUpload, {S::kAfterBoot}, kMainStage}));
   EXPECT_EQ(rig.window.log, concat({kScanLog, kBootStageLog, kMainStageLog}));
 
   const SimModem& modem = rig.bank.modems[1];
@@ -107,9 +125,7 @@ TEST(FlashSequence, NormalRunFlashesBootAndMainImages) {
 
 TEST(FlashSequence, QuitComesBackRightAfterASuccessfulUpload) {
   FlashRig rig;
-  one_modem_on_com2(rig);
-  rig.pack(standard_trailer(), kBootHex, kMainHex);
-  rig.start_and_scan();
+  scan_with_one_modem(rig);
   rig.window.trace.clear();
   rig.click_flash();
   const Lines& t = rig.window.trace;
@@ -122,12 +138,9 @@ TEST(FlashSequence, QuitComesBackRightAfterASuccessfulUpload) {
 
 TEST(FlashSequence, NoBootImageGoesStraightToTheMainImage) {
   FlashRig rig;
-  one_modem_on_com2(rig);
-  rig.pack(standard_trailer(), "", kMainHex);
-  rig.start_and_scan();
-  rig.states.clear();
+  scan_with_one_modem(rig, standard_trailer(), "");
   rig.click_flash();
-  EXPECT_EQ(rig.states, (std::vector<int>{21, 52, 54, 55, 60, 70, 90, 99}));
+  EXPECT_EQ(rig.states, concat<States>({{S::kCheckCountry}, kMainStage}));
   EXPECT_EQ(rig.files.created.count("c:\\~1~Z~6~Z.$$$"), 0u) << "the boot archive is never written";
   EXPECT_EQ(after(rig.window.log, "Flash data integrity check passed..  (2)"), kMainStageLog);
   ASSERT_EQ(rig.bank.modems[1].uploads.size(), 1u);
@@ -137,15 +150,12 @@ TEST(FlashSequence, NoBootImageGoesStraightToTheMainImage) {
 TEST(FlashSequence, EmptyBootModelSkipsTheBootImageUnlessModelsAreIgnored) {
   for (const bool ignore : {false, true}) {
     FlashRig rig;
-    one_modem_on_com2(rig);
     PayloadTrailer t = standard_trailer();
     t.boot_model = "";
     t.ignore_model = ignore;
-    rig.pack(t, kBootHex, kMainHex);
-    rig.start_and_scan();
-    rig.states.clear();
+    scan_with_one_modem(rig, t);
     rig.click_flash();
-    EXPECT_EQ(rig.states[1], ignore ? 22 : 52);
+    EXPECT_EQ(rig.states[1], ignore ? S::kExtractBoot : S::kExtractMain);
     EXPECT_EQ(rig.bank.modems[1].uploads.size(), ignore ? 2u : 1u);
     const auto& commands = rig.bank.modems[1].commands;
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "ATI0"), ignore ? 0 : 1) << "ignore-model asks nothing";
@@ -155,13 +165,10 @@ TEST(FlashSequence, EmptyBootModelSkipsTheBootImageUnlessModelsAreIgnored) {
 
 TEST(FlashSequence, BootImageNotNeededSendsAtgmWithoutWaitingAndGoesOn) {
   FlashRig rig;
-  one_modem_on_com2(rig);
   rig.bank.modems[1].ati0 = "Q7-V90";  // main model only
-  rig.pack(standard_trailer(), kBootHex, kMainHex);
-  rig.start_and_scan();
-  rig.states.clear();
+  scan_with_one_modem(rig);
   rig.click_flash();
-  EXPECT_EQ(rig.states, (std::vector<int>{21, 22, 24, 25, 50, 52, 54, 55, 60, 70, 90, 99}));
+  EXPECT_EQ(rig.states, concat<States>({{S::kCheckCountry}, kBootUntilUpload, {S::kAfterBoot}, kMainStage}));
   EXPECT_EQ(after(rig.window.log, "Flash data integrity check passed..  (1)"),
             concat({{"Flash data integrity check passed..  (1)", "Entering FLASH mode on COM2.",
                      "Modem does not need flash update #1..  (1)"},
@@ -210,13 +217,10 @@ TEST(FlashSequence, BootLoaderWithIntactCodeIsPresentButNotBootMode) {
 
 TEST(FlashSequence, ModemAnsweringOkToAtgmEndsThroughFailure) {
   FlashRig rig(/*verbose=*/true);
-  one_modem_on_com2(rig);
   rig.bank.modems[1].atgm_after_flash = "OK";
-  rig.pack(standard_trailer(), kBootHex, kMainHex);
-  rig.start_and_scan();
-  rig.states.clear();
+  scan_with_one_modem(rig);
   rig.click_flash();
-  EXPECT_EQ(rig.states, (std::vector<int>{21, 22, 24, 25, 30, 40, 95, 99}));
+  EXPECT_EQ(rig.states, concat<States>({{S::kCheckCountry}, kBootUntilUpload, kBootUpload, {S::kNoModemAnswer, S::kEnd}}));
   const Lines tail = after(rig.window.log, "Checking modem integrity...");
   EXPECT_EQ(tail, (Lines{"Checking modem integrity...", "Modem is in command mode...", "Failure...", "Complete."}));
   EXPECT_EQ(rig.bank.modems[1].uploads.size(), 1u) << "the main image is not flashed";
@@ -285,13 +289,11 @@ TEST(FlashSequence, FailureTable) {
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
     FlashRig rig;
-    one_modem_on_com2(rig);
-    rig.pack(standard_trailer(), kBootHex, kMainHex);
-    rig.start_and_scan();
+    scan_with_one_modem(rig);
     c.setup(rig);
     rig.click_flash();
     EXPECT_EQ(after(rig.window.log, kScanLog.back()), concat({{kScanLog.back()}, c.expected_tail}));
-    EXPECT_EQ(static_cast<int>(rig.machine.state()), 99);
+    EXPECT_EQ(rig.machine.state(), S::kEnd);
     EXPECT_FALSE(rig.machine.timer_on());
     EXPECT_TRUE(rig.window.enabled(FlashButton::kStartOver));
     EXPECT_TRUE(rig.window.enabled(FlashButton::kQuit));
@@ -305,20 +307,16 @@ TEST(FlashSequence, FailureTable) {
 
 TEST(FlashSequence, NoReplyToAtAShowsNoModemInThePortBox) {
   FlashRig rig;
-  one_modem_on_com2(rig);
   rig.bank.modems[1].at_a_reply = "";
-  rig.pack(standard_trailer(), kBootHex, kMainHex);
-  rig.start_and_scan();
+  scan_with_one_modem(rig);
   rig.click_flash();
   EXPECT_EQ(rig.window.port_text[1], "No modem found.");
 }
 
 TEST(FlashSequence, CountryMismatchPlaysTheWarningAndEndsTheProgram) {
   FlashRig rig(/*verbose=*/true);
-  one_modem_on_com2(rig);
   rig.bank.modems[1].country = "009";
-  rig.pack(standard_trailer(), kBootHex, kMainHex);
-  rig.start_and_scan();
+  scan_with_one_modem(rig);
   rig.click_flash();
   EXPECT_TRUE(rig.machine.ended());
   EXPECT_TRUE(rig.window.closed);
@@ -414,26 +412,22 @@ TEST(Scan, TwoModemsLogMessage2AndTheHigherPortIsTicked) {
 
 TEST(Scan, ModemOfAnotherMakerCannotBeChosen) {
   FlashRig rig;
-  one_modem_on_com2(rig);
   rig.bank.modems[1].ati3 = "Other Corp 33.6";
-  rig.pack(standard_trailer(), kBootHex, kMainHex);
-  rig.start_and_scan();
+  scan_with_one_modem(rig);
   EXPECT_EQ(rig.window.port_text[1], "Modem is not a Orvane Tallis.");
   EXPECT_FALSE(rig.machine.identified(2));
   EXPECT_FALSE(rig.window.check_enabled[1]);
   EXPECT_EQ(after(rig.window.log, "No device present on COM3."),
             (Lines{"No device present on COM3.", "No modems found to FLASH.",
                    "Ensure that you have your modem installed and press the \"Start Over\" button.", "Complete."}));
-  EXPECT_EQ(rig.states.back(), 99);
+  EXPECT_EQ(rig.states.back(), S::kEnd);
   EXPECT_TRUE(rig.window.enabled(FlashButton::kStartOver));
   EXPECT_FALSE(rig.window.enabled(FlashButton::kFlash));
 }
 
 TEST(Scan, StartOverClearsEverythingAndScansAgain) {
   FlashRig rig;
-  one_modem_on_com2(rig);
-  rig.pack(standard_trailer(), kBootHex, kMainHex);
-  rig.start_and_scan();
+  scan_with_one_modem(rig);
   rig.machine.on_start_over_clicked();
   EXPECT_TRUE(rig.window.log.empty());
   EXPECT_EQ(rig.window.port_text[1], "");
@@ -441,24 +435,22 @@ TEST(Scan, StartOverClearsEverythingAndScansAgain) {
   EXPECT_FALSE(rig.window.check_enabled[1]);
   EXPECT_FALSE(rig.window.enabled(FlashButton::kFlash));
   EXPECT_FALSE(rig.window.enabled(FlashButton::kStartOver));
-  EXPECT_EQ(static_cast<int>(rig.machine.state()), 0);
+  EXPECT_EQ(rig.machine.state(), S::kStartUp);
   rig.states.clear();
   rig.run();
-  EXPECT_EQ(rig.states, (std::vector<int>{0, 1, 2, 3, 4, 5, 20}));
+  EXPECT_EQ(rig.states, kScanStates);
   EXPECT_EQ(rig.window.log, kScanLog);
   EXPECT_TRUE(rig.window.checked[1]);
 }
 
 TEST(Scan, VerboseModeDumpsTheTrailerAndEchoesTheModem) {
   FlashRig rig(/*verbose=*/true);
-  one_modem_on_com2(rig);
   rig.bank.modems[1].reply_delay_ms = 0;
   rig.bank.modems[1].verdict = "No RX data timeout";
   PayloadTrailer t = standard_trailer();
   t.language = 3;
   t.countries[0] = true;
-  rig.pack(t, kBootHex, kMainHex);
-  rig.start_and_scan();
+  scan_with_one_modem(rig, t);
   const std::string boot_length = std::to_string(rig.machine.trailer().boot_length);
   const std::string main_length = std::to_string(rig.machine.trailer().main_length);
   EXPECT_EQ(Lines(rig.window.log.begin(), rig.window.log.begin() + 10),
@@ -500,7 +492,7 @@ TEST(Quit, DuringAStepEndsItAtOnceAndNothingRunsAfterwards) {
   EXPECT_FALSE(rig.machine.busy());
   EXPECT_FALSE(rig.machine.timer_on());
   EXPECT_FALSE(rig.bank.is_open());
-  EXPECT_EQ(rig.states, (std::vector<int>{1, 2}));
+  EXPECT_EQ(rig.states, (States{S::kProbeCom1, S::kProbeCom2}));
 }
 
 TEST(Verbose, SwitchIsSlashUdInAnyCase) {
@@ -526,7 +518,7 @@ TEST(StartUp, LeftOverTemporaryFilesAreCleanedUp) {
   rig.machine.start();
   rig.machine.on_timer();  // state 0 only
   EXPECT_EQ(rig.files.existing(), Lines{"flashtool.exe"});
-  EXPECT_EQ(static_cast<int>(rig.machine.state()), 1);
+  EXPECT_EQ(rig.machine.state(), S::kProbeCom1);
 }
 
 }  // namespace

@@ -297,7 +297,7 @@ void FlashRig::run() {
     }
     if (!machine.timer_on()) return;
     clock.advance(200);
-    states.push_back(static_cast<int>(machine.state()));
+    states.push_back(machine.state());
     machine.on_timer();
   }
   ADD_FAILURE() << "the machine did not come to rest";
@@ -310,6 +310,7 @@ void FlashRig::start_and_scan() {
 
 void FlashRig::click_flash() {
   ASSERT_TRUE(window.enabled(FlashButton::kFlash)) << "FLASH! is disabled";
+  states.clear();
   machine.on_flash_clicked();
   run();
 }

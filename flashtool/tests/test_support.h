@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -184,6 +185,7 @@ struct FlashRig {
   void run();
   // start(), then run() through the scan.
   void start_and_scan();
+  // Clears `states`, clicks FLASH! and runs.
   void click_flash();
 
   FakeClock clock;
@@ -192,8 +194,11 @@ struct FlashRig {
   RecordingWindow window;
   FakeUploader uploader;
   FlashMachine machine;
-  std::vector<int> states;  // every state a tick ran
+  std::vector<FlashState> states;  // every state a tick ran
   std::vector<uint8_t> sound;
 };
 
 PayloadTrailer standard_trailer();
+
+// gtest shows a state by its number.
+inline void PrintTo(FlashState state, std::ostream* out) { *out << static_cast<int>(state); }
