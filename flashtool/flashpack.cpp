@@ -434,7 +434,8 @@ int flashpack_main(int argc, const char* const* argv) {
   PackOptions options;
   std::string error;
   if (!parse_pack_arguments(argc, argv, options, error)) {
-    std::fprintf(stderr, "flashpack: %s\n%s(flashpack --help lists the trailer fields)\n", error.c_str(), usage().c_str());
+    std::fprintf(stderr, "flashpack: %s\n%s(flashpack --help lists the trailer fields)\n", error.c_str(),
+                 usage().c_str());
     return 2;
   }
   return run_flashpack(options, stdout, stderr);

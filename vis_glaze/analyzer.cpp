@@ -29,11 +29,16 @@ int elevator_colour(int L, int v, int bottom) {
   return L < 127 ? ((L - vv) * 255) / (L - c) : ((2 * c + 1 - vv) * 255) / c;
 }
 constexpr BarStyleRow kBarStyles[] = {
-    /* Classic: the ramp up to the bar's own height */ {3, [](int, int v, int) { return v; }},
-    /* Fire: the whole ramp in every bar */ {2, [](int L, int v, int bottom) { return ((v == 0 ? bottom : v) * 255) / L; }},
-    /* Solid Lines: the colour of the bar's level */ {1, [](int L, int, int) { return L; }},
-    /* Winamp Fire: 255 at the bar's level, one lower per level below */ {0, [](int L, int v, int) { return v - 1 - L; }},
-    /* Elevator */ {4, elevator_colour},
+    // Classic: the ramp up to the bar's own height.
+    {3, [](int, int v, int) { return v; }},
+    // Fire: the whole ramp in every bar.
+    {2, [](int L, int v, int bottom) { return ((v == 0 ? bottom : v) * 255) / L; }},
+    // Solid Lines: the colour of the bar's level.
+    {1, [](int L, int, int) { return L; }},
+    // Winamp Fire: 255 at the bar's level, one entry lower per level below.
+    {0, [](int L, int v, int) { return v - 1 - L; }},
+    // Elevator: a bright band at L x L / 255, falling off above.
+    {4, elevator_colour},
 };
 static_assert(std::size(kBarStyles) == kBarStyleCount, "one row per bar colour style");
 // The style each draw of the random rebuild picks.
@@ -82,9 +87,9 @@ int AnalyzerSettings::*setting_of(Choice choice) {
     case Choice::Effect: return &AnalyzerSettings::effect;
     case Choice::AttachTo: return &AnalyzerSettings::attach_to;
     case Choice::Location: return &AnalyzerSettings::location;
-    case Choice::LevelBase: break;
+    case Choice::LevelBase: return &AnalyzerSettings::level_base;
   }
-  return &AnalyzerSettings::level_base;
+  return &AnalyzerSettings::level_base;  // not reached: every choice is listed
 }
 }  // namespace
 

@@ -98,7 +98,8 @@ TEST(FlashSequence, NormalRunFlashesBootAndMainImages) {
   EXPECT_FALSE(rig.machine.timer_on());
 
   rig.click_flash();
-  EXPECT_EQ(rig.states, concat<States>({{S::kCheckCountry}, kBootUntilUpload, kBootUpload, {S::kAfterBoot}, kMainStage}));
+  EXPECT_EQ(rig.states,
+            concat<States>({{S::kCheckCountry}, kBootUntilUpload, kBootUpload, {S::kAfterBoot}, kMainStage}));
   EXPECT_EQ(rig.window.log, concat({kScanLog, kBootStageLog, kMainStageLog}));
 
   const SimModem& modem = rig.bank.modems[1];
@@ -220,7 +221,8 @@ TEST(FlashSequence, ModemAnsweringOkToAtgmEndsThroughFailure) {
   rig.bank.modems[1].atgm_after_flash = "OK";
   scan_with_one_modem(rig);
   rig.click_flash();
-  EXPECT_EQ(rig.states, concat<States>({{S::kCheckCountry}, kBootUntilUpload, kBootUpload, {S::kNoModemAnswer, S::kEnd}}));
+  EXPECT_EQ(rig.states,
+            concat<States>({{S::kCheckCountry}, kBootUntilUpload, kBootUpload, {S::kNoModemAnswer, S::kEnd}}));
   const Lines tail = after(rig.window.log, "Checking modem integrity...");
   EXPECT_EQ(tail, (Lines{"Checking modem integrity...", "Modem is in command mode...", "Failure...", "Complete."}));
   EXPECT_EQ(rig.bank.modems[1].uploads.size(), 1u) << "the main image is not flashed";
