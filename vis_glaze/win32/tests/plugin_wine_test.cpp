@@ -585,8 +585,9 @@ TEST(GlazeDll, ConfigurationKeepsTheTablesWhenTheDataFileFails) {
 }
 
 // A fall-off of 0 (the least the settings file holds) survives the Analyzer page: its trackbar
-// shows it, and moving another trackbar does not write it back as anything else.
-TEST(GlazeDll, AnalyzerPageKeepsEveryStoredValue) {
+// shows it, and moving another trackbar does not write it back as anything else. What the other
+// trackbars and the Style page's buttons change is what OK saves.
+TEST(GlazeDll, AnalyzerAndStylePagesKeepEveryStoredValue) {
   Host host(0);
   ASSERT_NE(host.run_module(), nullptr);
   host.stop_module();
@@ -601,10 +602,26 @@ TEST(GlazeDll, AnalyzerPageKeepsEveryStoredValue) {
   EXPECT_EQ(SendDlgItemMessageA(page, 101, TBM_GETPOS, 0, 0), 0);
   EXPECT_EQ(SendDlgItemMessageA(page, 101, TBM_GETRANGEMIN, 0, 0), 0);
   drag_trackbar(page, 115, 4);  // "Bar Width"
+  // The low bin moved onto the high one (261) is pushed back one below it.
+  drag_trackbar(page, 110, 400);
+  EXPECT_EQ(SendDlgItemMessageA(page, 110, TBM_GETPOS, 0, 0), 260);
+  // The Style page's groups reach the settings too; "Random" leaves no bar style checked.
+  HWND style = show_page(sheet, 2);
+  ASSERT_NE(style, nullptr);
+  for (int id : {102, 113, 140, 115, 127}) click_button(style, id);  // Classic, Level, Sparks, Grid, Mirror
+  click_button(style, 106);                                          // "Random"
+  for (int id : {102, 103, 104, 105, 116}) EXPECT_EQ(IsDlgButtonChecked(style, id), BST_UNCHECKED) << id;
   press_sheet_button(sheet, PSBTN_OK);
   EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
   EXPECT_TRUE(eventually([&] { return read_ini(ini, "Current Settings", "Bar Width") == "4"; }));
   EXPECT_EQ(read_ini(ini, "Current Settings", "Falloff"), "0");
+  const struct {
+    const char *key, *value;
+  } saved[] = {{"Low Frequency", "260"}, {"BarColourStyle", "0"}, {"PeakColourStyle", "1"},
+               {"Peak Effect", "5"},     {"BackgroundDraw", "3"}, {"Effect", "1"}};
+  for (const auto& k : saved)  // the save writes one key after another while this thread reads
+    EXPECT_TRUE(eventually([&] { return read_ini(ini, "Current Settings", k.key) == k.value; }))
+        << k.key << " = " << read_ini(ini, "Current Settings", k.key);
   host.stop_module();
 }
 
