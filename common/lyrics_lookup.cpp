@@ -89,6 +89,12 @@ std::string map_to_user_folder(const std::string& path, const LookupSettings& se
   return files.exists(candidate) ? candidate : path;
 }
 
+std::string with_lrc_fallback(const std::string& path, const LookupSettings& settings, LookupFiles& files) {
+  if (!settings.lrc_files || files.exists(path)) return path;
+  const std::optional<std::string> lrc = with_extension(path, "lrc");
+  return lrc && files.exists(*lrc) ? *lrc : path;
+}
+
 std::optional<LyricsLocation> find_lyrics_file(std::string_view title, const LookupSettings& settings,
                                                LookupPlayer& player, LookupFiles& files) {
   const std::string upper = ascii_upper(title);
@@ -114,7 +120,7 @@ std::optional<LyricsLocation> find_lyrics_file(std::string_view title, const Loo
     found.song_path = *song;
     lyrics = *derived;
   }
-  found.lyrics_path = map_to_user_folder(lyrics, settings, files);
+  found.lyrics_path = with_lrc_fallback(map_to_user_folder(lyrics, settings, files), settings, files);
   return found;
 }
 
@@ -141,5 +147,5 @@ std::optional<std::string> playing_lyrics_path(std::string_view title, std::stri
     if (!derived) return std::nullopt;
     lyrics = *derived;
   }
-  return map_to_user_folder(lyrics, settings, files);
+  return with_lrc_fallback(map_to_user_folder(lyrics, settings, files), settings, files);
 }

@@ -36,6 +36,9 @@ struct LookupSettings {
   std::string extension = "TXT";  // lyrics file extension, without the dot
   std::string user_folder;        // user lyrics folder, empty = none
   int last_path_no = 1;           // trailing folders of the song path kept under the user folder
+  // Today's LRC files are read ("LrcTags"): a lyrics path whose file is missing falls back to the
+  // ".lrc" file of the same name beside it.
+  bool lrc_files = false;
 };
 
 struct LyricsLocation {
@@ -53,6 +56,10 @@ std::optional<LyricsLocation> find_lyrics_file(std::string_view title, const Loo
 std::optional<std::string> playing_lyrics_path(std::string_view title, std::string_view own_folder,
                                                const LookupSettings& settings, LookupPlayer& player,
                                                LookupFiles& files);
+
+// With `lrc_files` on and no file at `path`: the same path with the extension "lrc", when that
+// file exists. Else `path`.
+std::string with_lrc_fallback(const std::string& path, const LookupSettings& settings, LookupFiles& files);
 
 // The user folder's copy of a lyrics path when the user folder is set and the copy exists, else
 // the path itself.

@@ -18,5 +18,6 @@ LookupSettings read_editor_lookup_settings(SettingsStore& store) {
   s.user_folder = store.get_string(kSection, "UserLrcPath", "");
   if (s.user_folder.size() > kUserFolderMax) s.user_folder.resize(kUserFolderMax);
   s.last_path_no = store.get_int(kSection, "LastPathNo", 1);
+  s.lrc_files = store.get_int(kSection, "LrcTags", 0) != 0;
   return s;
 }

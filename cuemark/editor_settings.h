@@ -11,6 +11,6 @@
 // that file exists, else "Plugins\plugin.ini" below it. `own_folder` ends with a backslash.
 std::string editor_settings_path(std::string_view own_folder, bool own_ini_exists);
 
-// `ExtFname` (its first three bytes; "TXT" when empty or starting with a space), `UserLrcPath`
-// and `LastPathNo` of the display's section.
+// `ExtFname` (its first three bytes; "TXT" when empty or starting with a space), `UserLrcPath`,
+// `LastPathNo` and `LrcTags` (today's LRC files, default off) of the display's section.
 LookupSettings read_editor_lookup_settings(SettingsStore& store);

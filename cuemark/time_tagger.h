@@ -20,12 +20,14 @@ enum class TagResult {
 
 // Tags the selected row with the current playback second, at most once per second: the last
 // tagged second starts at 0 and is never reset, so nothing is tagged during a song's first second
-// until another second has been tagged.
+// until another second has been tagged. A document of today's LRC tags takes "[mm:ss.xx]" tags,
+// at most one per centisecond, by the same rule.
 class TimeTagger {
  public:
   TagResult time_tag_now(TagPlayer& player, LyricsDocument& document);
-  int last_tagged_second() const { return last_tagged_second_; }
+  // In seconds, or centiseconds after an LRC tag.
+  int last_tagged_second() const { return last_tagged_; }
 
  private:
-  int last_tagged_second_ = 0;
+  int last_tagged_ = 0;
 };

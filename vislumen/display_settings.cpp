@@ -150,6 +150,7 @@ void load_display_settings(SettingsStore& store, int screen_width, int screen_he
   s.resize_method = store.get_int(sec, "ResizeMethod", 0);
   if (s.resize_method < 0 || s.resize_method > 2) s.resize_method = 0;
   s.display_file_path = store.get_int(sec, "DisplayFilePath", 0) != 0;
+  s.lrc_tags = store.get_int(sec, "LrcTags", 0) != 0;
 
   s.font.face = truncated(store.get_string(sec, "UserFontFace", ""), kUserFontFaceMax);
   if (!s.font.face.empty()) {
@@ -174,6 +175,7 @@ void save_display_settings(SettingsStore& store, const DisplaySettings& s) {
   store.set_int(sec, "AutoResize", s.auto_resize ? 1 : 0);
   store.set_int(sec, "ResizeMethod", s.resize_method);
   store.set_int(sec, "DisplayFilePath", s.display_file_path ? 1 : 0);
+  store.set_int(sec, "LrcTags", s.lrc_tags ? 1 : 0);
   store.set_string(sec, "UserFontFace", truncated(s.font.face, kUserFontFaceMax).c_str());
   if (!s.font.face.empty()) {
     store.set_string(sec, "UserFontUnits", format_font_units(s.font).c_str());

@@ -50,6 +50,9 @@ struct DisplaySettings {
   bool auto_resize = true;
   int resize_method = 0;    // 0 window follows longest row, 1 font fits width, 2 font fits when too long
   bool display_file_path = false;
+  // Read lyrics as today's LRC files (centisecond tags, headers, UTF-8 and UTF-16 text, a ".lrc"
+  // beside the song); off keeps the seven-byte tags and ANSI text.
+  bool lrc_tags = false;
   UserFont font;
   std::optional<uint32_t> background;  // none = the system window colour
   std::optional<uint32_t> text_colour;  // none = the system window text colour

@@ -1,7 +1,10 @@
 #include "lyrics_view.h"
 
 #include <algorithm>
+#include <climits>
 
+#include "common/lrc_tags.h"
+#include "common/lyrics_bytes.h"
 #include "common/lyrics_text.h"
 
 bool TagTable::add(int second, int row) {
@@ -31,8 +34,7 @@ int TagTable::search(int s) const {
 }
 
 bool load_lyrics_content(std::FILE* file, LyricsContent& content) {
-  content.rows.clear();
-  content.tags.clear();
+  content = LyricsContent();
   std::vector<std::string> lines = read_lyrics_lines(file, kDisplayLineLimit, kMaxLyricsRows + 1);
   if (lines.size() > static_cast<size_t>(kMaxLyricsRows)) return false;
   for (std::string& line : lines) {
@@ -40,6 +42,36 @@ bool load_lyrics_content(std::FILE* file, LyricsContent& content) {
     const int index = static_cast<int>(content.rows.size());
     for (int second : take_time_tags(row)) content.tags.add(second, index);
     content.rows.push_back(std::move(row));
+  }
+  if (content.tags.count() > 1) content.tags.sort();
+  return true;
+}
+
+bool load_lrc_content(std::FILE* file, LyricsContent& content) {
+  content = LyricsContent();
+  content.milliseconds = true;
+  std::string bytes;
+  if (!read_stream_bytes(file, kMaxLyricsFileBytes, bytes)) return false;
+  const LyricsEncoding encoding = detect_lyrics_encoding(bytes, true);
+  std::vector<RawLine> lines = split_raw_lines(body_of(bytes, encoding), encoding, kDisplayLineLimit,
+                                               kMaxLyricsRows + 1);
+  if (lines.size() > static_cast<size_t>(kMaxLyricsRows)) return false;
+  content.unicode = is_unicode(encoding);
+  std::optional<int> offset;
+  std::vector<TagEntry> found;  // in file order; the offset may come after the first tags
+  for (const RawLine& line : lines) {
+    std::string text = line_text(line.bytes, encoding);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    const std::vector<int> times = take_lrc_tags(text);
+    if (times.empty() && is_lrc_header(text, &offset)) continue;
+    remove_word_tags(text);
+    const int row = static_cast<int>(content.rows.size());
+    for (int ms : times) found.push_back({ms, row});
+    content.rows.push_back(" " + text);
+  }
+  for (const TagEntry& e : found) {
+    const long long shifted = static_cast<long long>(e.second) - offset.value_or(0);
+    if (!content.tags.add(static_cast<int>(std::clamp<long long>(shifted, 0, INT_MAX)), e.row)) break;
   }
   if (content.tags.count() > 1) content.tags.sort();
   return true;

@@ -44,8 +44,10 @@ class TagTable {
 };
 
 struct LyricsContent {
-  std::vector<std::string> rows;
-  TagTable tags;
+  std::vector<std::string> rows;  // ANSI bytes, or UTF-8 when `unicode`
+  TagTable tags;                  // in seconds, or in milliseconds when `milliseconds`
+  bool unicode = false;
+  bool milliseconds = false;
 };
 
 // The most lines a lyrics file may have. The file is read on the player's visualization thread and
@@ -58,6 +60,13 @@ constexpr int kMaxLyricsRows = 10000;
 // each time of 0 or more becomes a table entry for the row while the table has room. False, with
 // no rows and no tags, for a file of more than kMaxLyricsRows lines.
 bool load_lyrics_content(std::FILE* file, LyricsContent& content);
+
+// The same for today's LRC files: the file's encoding is found from its byte-order mark or its
+// bytes (rows in UTF-8 for a Unicode file); time tags to the millisecond, moved by the file's
+// "[offset:...]" (a time moved below 0 becomes 0); header lines are not rows, and word tags are
+// cut out of the rows. False, with no rows and no tags, for a file of more than kMaxLyricsRows
+// lines or kMaxLyricsFileBytes bytes.
+bool load_lrc_content(std::FILE* file, LyricsContent& content);
 
 // The labels of the ID3 rows, in the system's language.
 struct Id3Labels {
