@@ -122,13 +122,28 @@ bool write_lyrics_lines(std::FILE* file, const std::vector<std::string>& lines) 
 
 bool rename_over(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
 
-bool write_lyrics_file(const std::string& path, const std::vector<std::string>& lines, FileReplacer replace) {
+namespace {
+
+template <class Write>
+bool write_through_temporary(const std::string& path, FileReplacer replace, Write write) {
   const std::string temporary = path + ".new~";
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
   if (!file) return false;
-  const bool written = write_lyrics_lines(file, lines);
+  const bool written = write(file);
   const bool closed = std::fclose(file) == 0;
   if (written && closed && replace(temporary, path)) return true;
   std::remove(temporary.c_str());
   return false;
+}
+
+}  // namespace
+
+bool write_lyrics_file(const std::string& path, const std::vector<std::string>& lines, FileReplacer replace) {
+  return write_through_temporary(path, replace, [&](std::FILE* file) { return write_lyrics_lines(file, lines); });
+}
+
+bool write_file_bytes(const std::string& path, const std::string& bytes, FileReplacer replace) {
+  return write_through_temporary(path, replace, [&](std::FILE* file) {
+    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  });
 }

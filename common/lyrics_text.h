@@ -74,3 +74,5 @@ bool rename_over(const std::string& from, const std::string& to);
 // replaces the file at `path`. False when anything fails; the file at `path` is then as it was and
 // the temporary file is removed, so a full disk or a removed medium never leaves a cut file.
 bool write_lyrics_file(const std::string& path, const std::vector<std::string>& lines, FileReplacer replace);
+// The same for a file's bytes as they are to stand.
+bool write_file_bytes(const std::string& path, const std::string& bytes, FileReplacer replace);

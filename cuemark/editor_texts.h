@@ -52,6 +52,8 @@ struct EditorTexts {
   const char* modified;
   const char* about_caption;
   const char* about_text;
+  // A file that could not be written back as it came: opened for reading only (%s: the path).
+  const char* read_only_utf16;
 };
 
 inline const EditorTexts& editor_texts(bool chinese) {
@@ -95,6 +97,10 @@ inline const EditorTexts& editor_texts(bool chinese) {
       "Quilla's Rodovi Vov Avod v1.39\nfor Zovede Duzuvirar Plugin for Winamp\n\n"
       "Select the first sung line while the song plays,\nthen press Insert or the space bar as each line "
       "starts.\n\nMade by the Quilla lyrics workshop.",
+      "%s is a UTF-16 text file. This editor writes such a file back only when\n"
+      "\"Read today's LRC files\" is on in the Configuration of the lyrics display\n"
+      "(LrcTags=1 in plugin.ini); saving it now would destroy it.\n\n"
+      "The lyrics are shown for reading only, and Save is off.",
   };
   static const EditorTexts traditional_chinese = {
       "歌詞標籤工具 v1.39",
@@ -135,6 +141,10 @@ inline const EditorTexts& editor_texts(bool chinese) {
       "說明",
       "Winamp 歌詞外掛程式之\n歌詞標籤工具 v1.39\n\n"
       "請在歌曲播放時選取第一句歌詞，\n每句開始時按 Insert 鍵或空白鍵。\n\nQuilla 歌詞工作室製作。",
+      "%s 是 UTF-16 文字檔。只有在歌詞外掛程式的設定中開啟\n"
+      "「讀取現今的 LRC 歌詞檔」(plugin.ini 中 LrcTags=1) 時，\n"
+      "本程式才能存回這種檔案；現在存檔會毀損它。\n\n"
+      "歌詞僅供閱讀，無法存檔。",
   };
   return chinese ? traditional_chinese : english;
 }

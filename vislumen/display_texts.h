@@ -30,6 +30,7 @@ struct DisplayTexts {
   const char* method_fit;
   const char* method_fit_when_long;
   const char* display_path;
+  const char* lrc_tags;
   const char* preview_format;  // face, point size
   // The one row shown for a lyrics file of more lines than the display takes.
   const char* lyrics_too_large;
@@ -60,6 +61,7 @@ inline const DisplayTexts& display_texts(bool chinese) {
       "fit lyrics to window width",
       "fit lyrics to window width only when too long",
       "Display lyrics filepath on title",
+      "Read today's LRC files (1/100 s tags, UTF-8, UTF-16)",
       "%s %d point",
       "The lyrics file is too large to show (more than 10000 lines).",
   };
@@ -87,6 +89,7 @@ inline const DisplayTexts& display_texts(bool chinese) {
       "以最適當的字體顯示 (視窗寬度不變)",
       "歌詞太長時，才以最適當的字體顯示",
       "於標題列顯示歌詞檔名路徑",
+      "讀取現今的 LRC 歌詞檔 (1/100 秒標籤、UTF-8、UTF-16)",
       "%s %d 點字",
       "歌詞檔太大，無法顯示 (超過 10000 行)。",
   };

@@ -46,6 +46,8 @@ void set_status(const std::wstring& text);
 void take_selection();
 void show_selection();
 void refresh_row(int row);
+// A row the document has just inserted.
+void refresh_row_inserted(int row);
 void refresh_list();
 void editor_shows_selection();
 // The line editor's text replaces the selected row (leaving the editor, Save, Save As), when the

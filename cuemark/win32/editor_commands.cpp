@@ -43,22 +43,36 @@ std::string current_folder() {
   return folder;
 }
 
+std::string own_folder() { return folder_with_backslash(module_file_name(nullptr)); }
+
+// The display's settings as the editor finds them (read anew for every document).
+LookupSettings display_settings() {
+  const std::string own = own_folder();
+  IniSettings ini(editor_settings_path(own, GetFileAttributesA((own + "plugin.ini").c_str()) != INVALID_FILE_ATTRIBUTES));
+  return read_editor_lookup_settings(ini);
+}
+
 void open_lyrics_document(const std::string& path) {
   enable_save(false);
   g_editor.document.clear();
   SendMessageA(g_editor.list, LB_RESETCONTENT, 0, 0);
   SetWindowTextA(g_editor.line_editor, "");
+  const TagForm form = display_settings().lrc_files ? TagForm::lrc : TagForm::classic;
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
+  const bool loaded = file && g_editor.document.load(file, form);
+  if (file) std::fclose(file);
+  if (!loaded) {
     g_editor.open_dialog_name = path;
     g_editor.document.show_single_row(utf8_to_ansi(narrow_utf8(format_with_path(texts().cannot_open_row, path))));
     refresh_list();
     return;
   }
-  g_editor.document.load(file);
-  std::fclose(file);
   refresh_list();
-  enable_save(true);
+  if (g_editor.document.saveable()) {
+    enable_save(true);
+  } else {
+    message_box(format_with_path(texts().read_only_utf16, path), form_caption(), MB_OK | MB_ICONWARNING);
+  }
   SetFocus(g_editor.list);
 }
 
@@ -71,8 +85,6 @@ void command_open() {
 }
 
 HWND find_player_window() { return FindWindowA(kPlayerWindowClass, nullptr); }
-
-std::string own_folder() { return folder_with_backslash(module_file_name(nullptr)); }
 
 void command_load_playing_song() {
   HWND player = find_player_window();
@@ -95,8 +107,7 @@ void command_load_playing_song() {
   }
   const std::string title = player_title(player, kTitleBytes);
   const std::string own = own_folder();
-  IniSettings ini(editor_settings_path(own, GetFileAttributesA((own + "plugin.ini").c_str()) != INVALID_FILE_ATTRIBUTES));
-  const LookupSettings settings = read_editor_lookup_settings(ini);
+  const LookupSettings settings = display_settings();
   PlayerWindowLookup link(player);
   Win32LookupFiles files;
   const std::optional<std::string> path = playing_lyrics_path(title, own, settings, link, files);
@@ -109,10 +120,11 @@ void command_load_playing_song() {
 }
 
 void save_rows() {
-  if (g_editor.document.rows().empty()) return;
+  // A document that cannot be written back as it came is never saved over its file.
+  if (g_editor.document.rows().empty() || !g_editor.document.saveable()) return;
   const std::string& path = g_editor.document_path;
   // The saved file takes the old one's place in one step.
-  if (write_lyrics_file(path, g_editor.document.rows(), replace_file)) {
+  if (write_file_bytes(path, g_editor.document.file_bytes(), replace_file)) {
     set_status(format_with_path(texts().saved, path));
   } else {
     message_box(format_with_path(texts().save_failed, path), widen_utf8(texts().save_caption));
@@ -127,7 +139,7 @@ void command_save() {
 void command_save_as() {
   commit_editor();
   const std::string folder = current_folder();
-  if (!g_editor.document.rows().empty()) {
+  if (!g_editor.document.rows().empty() && g_editor.document.saveable()) {
     std::string path = g_editor.document_path;
     if (run_file_dialog(true, kSaveFilter, nullptr, path)) {
       g_editor.document_path = path;
@@ -142,8 +154,7 @@ void command_open_with_notepad() { edit_with_notepad(g_editor.form, g_editor.doc
 void command_insert_line() {
   take_selection();
   g_editor.document.insert_line();
-  const int row = g_editor.document.selected();
-  SendMessageA(g_editor.list, LB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(""));
+  refresh_row_inserted(g_editor.document.selected());
   show_selection();
   SetWindowTextA(g_editor.line_editor, "");
   SetFocus(g_editor.line_editor);

@@ -42,12 +42,28 @@ namespace {
 
 int list_selection() { return static_cast<int>(SendMessageA(g_editor.list, LB_GETCURSEL, 0, 0)); }
 
+// The rows of a Unicode file are UTF-8 and go through the wide-character calls; those of an
+// ANSI file are its bytes and go through the ANSI calls unchanged.
 std::string editor_text() {
+  if (g_editor.document.unicode()) {
+    const int n = GetWindowTextLengthW(g_editor.line_editor);
+    std::wstring text(static_cast<size_t>(n > 0 ? n : 0) + 1, L'\0');
+    const int got = GetWindowTextW(g_editor.line_editor, text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<size_t>(got > 0 ? got : 0));
+    return narrow_utf8(text);
+  }
   const int n = GetWindowTextLengthA(g_editor.line_editor);
   std::string text(static_cast<size_t>(n > 0 ? n : 0) + 1, '\0');
   const int got = GetWindowTextA(g_editor.line_editor, text.data(), static_cast<int>(text.size()));
   text.resize(static_cast<size_t>(got > 0 ? got : 0));
   return text;
+}
+
+void list_insert(UINT message, WPARAM at, const std::string& row) {
+  if (g_editor.document.unicode())
+    SendMessageW(g_editor.list, message, at, reinterpret_cast<LPARAM>(widen_utf8(row).c_str()));
+  else
+    SendMessageA(g_editor.list, message, at, reinterpret_cast<LPARAM>(row.c_str()));
 }
 
 }  // namespace
@@ -62,16 +78,20 @@ void refresh_row(int row) {
   const std::vector<std::string>& rows = g_editor.document.rows();
   if (row < 0 || row >= static_cast<int>(rows.size())) return;
   SendMessageA(g_editor.list, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
-  SendMessageA(g_editor.list, LB_INSERTSTRING, static_cast<WPARAM>(row),
-               reinterpret_cast<LPARAM>(rows[static_cast<size_t>(row)].c_str()));
+  list_insert(LB_INSERTSTRING, static_cast<WPARAM>(row), rows[static_cast<size_t>(row)]);
+}
+
+void refresh_row_inserted(int row) {
+  const std::vector<std::string>& rows = g_editor.document.rows();
+  if (row < 0 || row >= static_cast<int>(rows.size())) return;
+  list_insert(LB_INSERTSTRING, static_cast<WPARAM>(row), rows[static_cast<size_t>(row)]);
 }
 
 void refresh_list() {
   const LRESULT top = SendMessageA(g_editor.list, LB_GETTOPINDEX, 0, 0);
   SendMessageA(g_editor.list, WM_SETREDRAW, FALSE, 0);
   SendMessageA(g_editor.list, LB_RESETCONTENT, 0, 0);
-  for (const std::string& row : g_editor.document.rows())
-    SendMessageA(g_editor.list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+  for (const std::string& row : g_editor.document.rows()) list_insert(LB_ADDSTRING, 0, row);
   SendMessageA(g_editor.list, LB_SETTOPINDEX, static_cast<WPARAM>(top), 0);
   show_selection();
   SendMessageA(g_editor.list, WM_SETREDRAW, TRUE, 0);
@@ -79,7 +99,12 @@ void refresh_list() {
 }
 
 // The line editor shows the selected row, so that leaving it never writes another row's text.
-void editor_shows_selection() { SetWindowTextA(g_editor.line_editor, g_editor.document.selected_text().c_str()); }
+void editor_shows_selection() {
+  if (g_editor.document.unicode())
+    SetWindowTextW(g_editor.line_editor, widen_utf8(g_editor.document.selected_text()).c_str());
+  else
+    SetWindowTextA(g_editor.line_editor, g_editor.document.selected_text().c_str());
+}
 
 void commit_editor() {
   take_selection();
@@ -181,7 +206,7 @@ LRESULT CALLBACK list_proc(HWND list, UINT msg, WPARAM wparam, LPARAM lparam) {
       run_command(ID_TAG_DELETE_FIRST);
       return 0;
     }
-    const LRESULT r = CallWindowProcA(g_editor.list_proc, list, msg, wparam, lparam);
+    const LRESULT r = CallWindowProcW(g_editor.list_proc, list, msg, wparam, lparam);
     if (msg == WM_KEYUP) {
       take_selection();
       editor_shows_selection();
@@ -196,7 +221,7 @@ LRESULT CALLBACK line_editor_proc(HWND edit, UINT msg, WPARAM wparam, LPARAM lpa
       SetFocus(g_editor.list);  // leaving the editor puts its text into the row
       return 0;
     }
-    return CallWindowProcA(g_editor.editor_proc, edit, msg, wparam, lparam);
+    return CallWindowProcW(g_editor.editor_proc, edit, msg, wparam, lparam);
   });
 }
 
@@ -222,10 +247,12 @@ void create_children(HWND form) {
   SendMessageW(g_editor.status, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(parts));
   g_editor.header = CreateWindowExW(0, WC_HEADERW, L"", WS_CHILD | WS_VISIBLE | HDS_HORZ, 0, 0, 0, kHeaderHeight,
                                     form, reinterpret_cast<HMENU>(IDC_HEADER), g_editor.instance, nullptr);
-  g_editor.line_editor = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
+  // Unicode controls, so that rows of a Unicode file keep every character (an ANSI row goes in
+  // through the ANSI calls and is converted as an ANSI control would convert it for display).
+  g_editor.line_editor = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
                                          0, 0, 0, 0, form, reinterpret_cast<HMENU>(IDC_LINE_EDITOR),
                                          g_editor.instance, nullptr);
-  g_editor.list = CreateWindowExA(WS_EX_CLIENTEDGE, "LISTBOX", "",
+  g_editor.list = CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
                                   WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
                                   0, 0, 0, 0, form, reinterpret_cast<HMENU>(IDC_LYRICS_LIST), g_editor.instance,
                                   nullptr);
@@ -233,9 +260,9 @@ void create_children(HWND form) {
     SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(g_editor.font.get()), FALSE);
   SendMessageA(g_editor.list, LB_SETITEMHEIGHT, 0, kItemHeight);
   g_editor.list_proc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(g_editor.list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(list_proc)));
+      SetWindowLongPtrW(g_editor.list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(list_proc)));
   g_editor.editor_proc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(g_editor.line_editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(line_editor_proc)));
+      SetWindowLongPtrW(g_editor.line_editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(line_editor_proc)));
 }
 
 void on_create(HWND form) {

@@ -90,6 +90,7 @@ void set_chinese_texts(HWND dialog, const DisplayTexts& t) {
       {IDC_METHOD_FIT, t.method_fit},
       {IDC_METHOD_FIT_LONG, t.method_fit_when_long},
       {IDC_DISPLAY_PATH, t.display_path},
+      {IDC_LRC_TAGS, t.lrc_tags},
   };
   for (const auto& item : items) SetDlgItemTextW(dialog, item.id, widen_utf8(item.text).c_str());
 }
@@ -108,6 +109,7 @@ void init_dialog(HWND dialog, ConfigData& d) {
   check(dialog, IDC_CENTER_V, s.center_vertically);
   check(dialog, IDC_AUTO, s.auto_resize);
   check(dialog, IDC_DISPLAY_PATH, s.display_file_path);
+  check(dialog, IDC_LRC_TAGS, s.lrc_tags);
   const int method_ids[] = {IDC_METHOD_WINDOW, IDC_METHOD_FIT, IDC_METHOD_FIT_LONG};
   CheckRadioButton(dialog, IDC_METHOD_WINDOW, IDC_METHOD_FIT_LONG, method_ids[s.resize_method]);
   update_preview(dialog, d);
@@ -150,6 +152,7 @@ void take_fields(HWND dialog, ConfigData& d) {
   s.center_vertically = checked(dialog, IDC_CENTER_V);
   s.auto_resize = checked(dialog, IDC_AUTO);
   s.display_file_path = checked(dialog, IDC_DISPLAY_PATH);
+  s.lrc_tags = checked(dialog, IDC_LRC_TAGS);
   s.resize_method = checked(dialog, IDC_METHOD_FIT_LONG) ? 2
                     : checked(dialog, IDC_METHOD_FIT)    ? 1
                                                                                      : 0;

@@ -1,6 +1,7 @@
 #include "lumen_display.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -25,6 +26,81 @@ constexpr int kTitleBytes = 511;
 
 void show_message(HWND owner, const char* utf8_text, const std::wstring& caption) {
   MessageBoxW(owner, widen_utf8(utf8_text).c_str(), caption.c_str(), MB_OK);
+}
+
+// The message of a failed lookup. A box shown from the render call would hold the player's
+// visualization thread inside it (the player could neither stop the display nor quit), so it runs
+// on a thread of its own, with no owner: owned by the player window it would disable that window.
+// Closing it ends the display, as before; Quit closes it first and waits for its thread, which
+// holds a reference on the library until it has left the library's code.
+class LookupNotice {
+ public:
+  void show(HWND display, const std::wstring& text, const std::wstring& caption) {
+    if (running()) return;  // one box at a time
+    forget();
+    display_ = display;
+    text_ = text;
+    caption_ = caption;
+    closing_ = false;
+    HMODULE self = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&run), &self)) return;
+    thread_ = CreateThread(nullptr, 0, run, this, 0, &thread_id_);
+    if (!thread_) FreeLibrary(self);
+  }
+
+  // Closes the box and waits for its thread (at most about half a minute: its reference on the
+  // library keeps the code it runs mapped even if it were still running then).
+  void close() {
+    if (!thread_) return;
+    closing_ = true;
+    for (int i = 0; i < 600 && WaitForSingleObject(thread_, 50) == WAIT_TIMEOUT; ++i)
+      EnumThreadWindows(thread_id_, press_ok, 0);
+    forget();
+  }
+
+ private:
+  bool running() const { return thread_ && WaitForSingleObject(thread_, 0) == WAIT_TIMEOUT; }
+  void forget() {
+    if (thread_) CloseHandle(thread_);
+    thread_ = nullptr;
+  }
+  static BOOL CALLBACK press_ok(HWND window, LPARAM) {
+    PostMessageW(window, WM_COMMAND, IDOK, 0);
+    return TRUE;
+  }
+  static DWORD WINAPI run(void* param) {
+    auto* self = static_cast<LookupNotice*>(param);
+    MessageBoxW(nullptr, self->text_.c_str(), self->caption_.c_str(), MB_OK | MB_SETFOREGROUND | MB_TOPMOST);
+    if (!self->closing_) PostMessageW(self->display_, kLookupNoticeClosedMessage, 0, 0);
+    HMODULE library = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&run), &library);
+    FreeLibraryAndExitThread(library, 0);
+  }
+
+  HANDLE thread_ = nullptr;
+  DWORD thread_id_ = 0;
+  std::atomic<bool> closing_{false};
+  HWND display_ = nullptr;
+  std::wstring text_;
+  std::wstring caption_;
+};
+
+LookupNotice g_lookup_notice;
+
+// Rows of a Unicode file are UTF-8 and go through the wide-character calls; the others are ANSI
+// bytes as the file holds them.
+std::wstring wide_row(const std::string& row) { return widen_utf8(row); }
+
+SIZE row_extent(HDC dc, const std::string& row) {
+  SIZE size{};
+  if (g_lumen.content.unicode) {
+    const std::wstring wide = wide_row(row);
+    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+  } else {
+    GetTextExtentPoint32A(dc, row.c_str(), static_cast<int>(row.size()), &size);
+  }
+  return size;
 }
 
 void load_settings() {
@@ -61,8 +137,7 @@ void remake_brush() {
 
 // Width of a row in the list box's current font plus two character cells of margin.
 int row_width(HDC dc, const std::string& row) {
-  SIZE size{};
-  GetTextExtentPoint32A(dc, row.c_str(), static_cast<int>(row.size()), &size);
+  const SIZE size = row_extent(dc, row);
   TEXTMETRICA tm{};
   GetTextMetricsA(dc, &tm);
   return size.cx + 2 * tm.tmAveCharWidth;
@@ -125,9 +200,7 @@ int widest_at(int points) {
   WindowDC dc(g_lumen.list);
   if (!dc || !font) return 0;
   Selection keep(dc, font);
-  const std::string& row = g_lumen.content.rows[static_cast<size_t>(g_lumen.widest_row)];
-  SIZE size{};
-  GetTextExtentPoint32A(dc, row.c_str(), static_cast<int>(row.size()), &size);
+  const SIZE size = row_extent(dc, g_lumen.content.rows[static_cast<size_t>(g_lumen.widest_row)]);
   TEXTMETRICA tm{};
   GetTextMetricsA(dc, &tm);
   return size.cx + tm.tmAveCharWidth;
@@ -183,8 +256,12 @@ void resize_for_content() {
 void fill_list() {
   SendMessageA(g_lumen.list, WM_SETREDRAW, FALSE, 0);
   SendMessageA(g_lumen.list, LB_RESETCONTENT, 0, 0);
-  for (const std::string& row : g_lumen.content.rows)
-    SendMessageA(g_lumen.list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+  for (const std::string& row : g_lumen.content.rows) {
+    if (g_lumen.content.unicode)
+      SendMessageW(g_lumen.list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide_row(row).c_str()));
+    else
+      SendMessageA(g_lumen.list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+  }
   SendMessageA(g_lumen.list, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(g_lumen.list, nullptr, TRUE);
   g_lumen.pacer.restart();
@@ -193,12 +270,15 @@ void fill_list() {
 
 bool load_lyrics(const std::string& path) {
   SendMessageA(g_lumen.list, LB_RESETCONTENT, 0, 0);
-  g_lumen.content.rows.clear();
-  g_lumen.content.tags.clear();
+  g_lumen.content = LyricsContent();
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
-  if (!load_lyrics_content(file, g_lumen.content))
+  const bool loaded = g_lumen.settings.lrc_tags ? load_lrc_content(file, g_lumen.content)
+                                                : load_lyrics_content(file, g_lumen.content);
+  if (!loaded) {
+    g_lumen.content = LyricsContent();
     g_lumen.content.rows = {std::string(" ").append(utf8_to_ansi(display_texts(g_lumen.chinese).lyrics_too_large))};
+  }
   std::fclose(file);
   fill_list();
   resize_for_content();
@@ -219,8 +299,8 @@ void show_id3_data(const std::string& song_path) {
               utf8_to_ansi(chinese.year),    utf8_to_ansi(chinese.comment),   utf8_to_ansi(chinese.no_lyrics),
               utf8_to_ansi(chinese.no_id3)};
   }
+  g_lumen.content = LyricsContent();
   g_lumen.content.rows = id3_rows(tag, labels);
-  g_lumen.content.tags.clear();
   fill_list();
   if (!tag) g_lumen.widest_width = kMinContentWidth;
   resize_for_content();
@@ -246,11 +326,15 @@ void highlight_second(int second) {
   if (new_top != top) SendMessageA(g_lumen.list, LB_SETTOPINDEX, static_cast<WPARAM>(new_top), 0);
 }
 
+// The playback position in the unit of the tag table: seconds, or milliseconds for LRC tags.
+int position_in_tag_units(int ms) { return g_lumen.content.milliseconds ? ms : ms / 1000; }
+int tag_units_to_ms(int time) { return g_lumen.content.milliseconds ? time : time * 1000; }
+
 void seek_to_row(int row) {
   HWND player = g_lumen.module->parent;
   const int ms = static_cast<int>(SendMessageA(player, WM_USER, 0, kIpcGetOutputTime));
-  const std::optional<int> second = seek_second_for_row(g_lumen.content.tags, row, ms / 1000);
-  if (second) SendMessageA(player, WM_USER, static_cast<WPARAM>(*second * 1000), kIpcJumpToTime);
+  const std::optional<int> time = seek_second_for_row(g_lumen.content.tags, row, position_in_tag_units(ms));
+  if (time) SendMessageA(player, WM_USER, static_cast<WPARAM>(tag_units_to_ms(*time)), kIpcJumpToTime);
 }
 
 void on_title_change(const std::string& title) {
@@ -259,14 +343,13 @@ void on_title_change(const std::string& title) {
   lookup.extension = effective_extension(g_lumen.settings.ext_fname);
   lookup.user_folder = g_lumen.settings.user_lrc_path;
   lookup.last_path_no = g_lumen.settings.last_path_no;
+  lookup.lrc_files = g_lumen.settings.lrc_tags;
   PlayerWindowLookup player(g_lumen.module->parent);
   Win32LookupFiles files;
   const std::optional<LyricsLocation> found = find_lyrics_file(title, lookup, player, files);
   if (!found) {
-    if (title.find(kStoppedTitleMark) == std::string::npos) {
-      show_message(g_lumen.module->parent, display_texts(g_lumen.chinese).lookup_failed, widen_ansi(title));
-      PostQuitMessage(0);
-    }
+    if (title.find(kStoppedTitleMark) == std::string::npos)
+      g_lookup_notice.show(g_lumen.window, widen_utf8(display_texts(g_lumen.chinese).lookup_failed), widen_ansi(title));
     return;
   }
   g_lumen.song_path = found->song_path;
@@ -312,7 +395,7 @@ LRESULT CALLBACK list_proc(HWND list, UINT msg, WPARAM wparam, LPARAM lparam) {
     // The player's keys work over the lyrics list too.
     if ((msg == WM_KEYDOWN || msg == WM_KEYUP) && g_lumen.module)
       PostMessageA(g_lumen.module->parent, msg, wparam, lparam);
-    return CallWindowProcA(g_lumen.list_proc, list, msg, wparam, lparam);
+    return CallWindowProcW(g_lumen.list_proc, list, msg, wparam, lparam);
   });
 }
 
@@ -367,6 +450,9 @@ LRESULT handle_window_message(HWND window, UINT msg, WPARAM wparam, LPARAM lpara
     case kStoreSettingsMessage:
       if (lparam) store_settings(*reinterpret_cast<const DisplaySettings*>(lparam));
       return 0;
+    case kLookupNoticeClosedMessage:
+      PostQuitMessage(0);  // the display ends once the user has read why it cannot go on
+      return 0;
     default:
       return DefWindowProcA(window, msg, wparam, lparam);
   }
@@ -413,13 +499,14 @@ int lumen_init(WinampVisModule* module) {
       return 1;
     }
     SetWindowLongPtrA(g_lumen.window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(module));
-    g_lumen.list = CreateWindowExA(0, "LISTBOX", "",
+    // A Unicode list box keeps the characters of a Unicode lyrics file that the ANSI code page lacks.
+    g_lumen.list = CreateWindowExW(0, L"LISTBOX", L"",
                                    WS_CHILD | WS_VSCROLL | WS_HSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY, 0, 0,
                                    s.client_width, s.client_height - 20, g_lumen.window,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)), instance, nullptr);
     if (g_lumen.list) {
       g_lumen.list_proc = reinterpret_cast<WNDPROC>(
-          SetWindowLongPtrA(g_lumen.list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(list_proc)));
+          SetWindowLongPtrW(g_lumen.list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(list_proc)));
     }
     apply_list_font();
     RECT r{0, 0, s.client_width, s.client_height};
@@ -445,7 +532,8 @@ int lumen_render(WinampVisModule* module) {
     }
     const int ms = static_cast<int>(SendMessageA(module->parent, WM_USER, 0, kIpcGetOutputTime));
     if (ms == -1) return;
-    if (g_lumen.pacer.on_second(ms / 1000)) highlight_second(ms / 1000);
+    const int now = position_in_tag_units(ms);
+    if (g_lumen.pacer.on_second(now)) highlight_second(now);
     const DisplaySettings& s = g_lumen.settings;
     if (s.auto_resize && s.resize_method != 0) {
       RECT client{};
@@ -463,6 +551,7 @@ int lumen_render(WinampVisModule* module) {
 void lumen_quit(WinampVisModule* module) {
   guarded([&] {
     g_lumen.module = module;
+    g_lookup_notice.close();
     save_settings();
     if (g_lumen.list) SendMessageA(g_lumen.list, WM_SETFONT, 0, FALSE);
     if (g_lumen.window) DestroyWindow(g_lumen.window);

@@ -17,6 +17,8 @@ constexpr UINT kApplySettingsMessage = WM_APP + 1;
 // The same for settings only to be kept and saved, not shown before the next start (the dialog
 // was cancelled or closed with its close box).
 constexpr UINT kStoreSettingsMessage = WM_APP + 2;
+// The lookup's message box (shown on a thread of its own) was closed by the user.
+constexpr UINT kLookupNoticeClosedMessage = WM_APP + 3;
 
 struct LumenState {
   WinampVisModule* module = nullptr;
