@@ -19,13 +19,15 @@ bool LyricsDocument::load(std::FILE* file, TagForm form) {
   saveable_ = form == TagForm::lrc || !is_utf16(encoding_);
   new_line_end_ = line_bytes("\r\n", encoding_);
   bool line_end_seen = false;
-  for (RawLine& line : split_raw_lines(body_of(bytes, encoding_), encoding_, kEditorLineLimit)) {
+  // Lines are taken whole: a row cut at a length limit would come back from the next load as two
+  // rows once a tag or an edit made it longer.
+  for (RawLine& line : split_raw_lines(body_of(bytes, encoding_), encoding_, kMaxLyricsFileBytes)) {
     if (!line_end_seen && !line.ending.empty()) {
       new_line_end_ = line.ending;
       line_end_seen = true;
     }
     rows_.push_back(line_text(line.bytes, encoding_));
-    sources_.push_back({std::move(line.bytes), std::move(line.ending), line.cut, false});
+    sources_.push_back({std::move(line.bytes), std::move(line.ending), false});
   }
   return true;
 }
@@ -51,12 +53,8 @@ std::string LyricsDocument::file_bytes() const {
     const Source& s = sources_[i];
     out += s.edited ? line_bytes(rows_[i], encoding_) : s.bytes;
     if (i + 1 == rows_.size()) break;
-    // A row cut at the length limit is continued by the next one, which is cut there again when
-    // the file is read back, as long as the row keeps its length.
-    if (!s.ending.empty())
-      out += s.ending;
-    else if (s.edited || !s.cut)
-      out += new_line_end_;
+    // The file's last line has no line end of its own; once rows follow it, it takes the file's.
+    out += s.ending.empty() ? new_line_end_ : s.ending;
   }
   return out;
 }
@@ -94,7 +92,7 @@ bool LyricsDocument::delete_first_tag() {
 void LyricsDocument::insert_line() {
   const int at = has_selection() ? selected_ + 1 : 0;
   rows_.insert(rows_.begin() + at, std::string());
-  sources_.insert(sources_.begin() + at, Source{"", new_line_end_, false, true});
+  sources_.insert(sources_.begin() + at, Source{"", new_line_end_, true});
   selected_ = at;
 }
 

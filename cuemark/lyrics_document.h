@@ -24,7 +24,7 @@ class LyricsDocument {
   // -1 (or any row that does not exist) clears the selection.
   void select(int row);
 
-  // Rows of a lyrics file (lines of at most 1022 characters); no selection. With the LRC form the
+  // Rows of a lyrics file, one per line however long; no selection. With the LRC form the
   // file may be UTF-8 or UTF-16 and its tags are today's; with the classic form it is bytes, and a
   // UTF-16 file is shown but cannot be saved (saveable() is false: its line ends would not be
   // recognised as it is written back). False, with no rows, for a file too large to edit.
@@ -62,7 +62,6 @@ class LyricsDocument {
   struct Source {
     std::string bytes;
     std::string ending;
-    bool cut = false;
     bool edited = true;
   };
   void set_row(size_t row, std::string text);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "common/testing/lyrics_fakes.h"
 
 namespace {
@@ -193,6 +196,36 @@ TEST(EditorLookup, LongerLinesThanTheDisplayAccepts) {
   EXPECT_EQ(*lyrics, long_path.substr(0, long_path.size() - 3) + "TXT");
   files.contents["C:\\P\\..\\Winamp.m3u"] = long_path + std::string(200, 'y') + "\r\n";
   EXPECT_FALSE(playing_lyrics_path("t", "C:\\P\\", LookupSettings{}, player, files));
+}
+
+// With today's LRC files on, a missing lyrics file falls back to the ".lrc" beside it, on both
+// sides and after the user folder's choice; off, the path stays as derived.
+TEST(LrcFallback, LrcFileBesideAMissingLyricsFile) {
+  struct Case {
+    bool lrc_files;
+    std::vector<std::string> existing;
+    const char* lyrics;
+  } cases[] = {
+      {true, {"D:\\Songs\\Tune.lrc"}, "D:\\Songs\\Tune.lrc"},
+      {true, {"D:\\Songs\\Tune.TXT", "D:\\Songs\\Tune.lrc"}, "D:\\Songs\\Tune.TXT"},
+      {true, {}, "D:\\Songs\\Tune.TXT"},
+      {false, {"D:\\Songs\\Tune.lrc"}, "D:\\Songs\\Tune.TXT"},
+      {true, {"C:\\Lyrics\\Songs\\Tune.TXT", "D:\\Songs\\Tune.lrc"}, "C:\\Lyrics\\Songs\\Tune.TXT"},
+      {true, {"C:\\Lyrics\\Songs\\Tune.lrc"}, "D:\\Songs\\Tune.TXT"},  // beside the derived path only
+  };
+  for (const Case& c : cases) {
+    FakePlayer player;
+    FakeFiles files;
+    for (const std::string& path : c.existing) files.add(path);
+    LookupSettings settings;
+    settings.lrc_files = c.lrc_files;
+    settings.user_folder = "C:\\Lyrics";
+    const char* title = "1. D:\\Songs\\Tune.mp3 - Winamp";
+    const auto found = find_lyrics_file(title, settings, player, files);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->lyrics_path, c.lyrics);
+    EXPECT_EQ(playing_lyrics_path(title, "C:\\W\\Plugins\\", settings, player, files), c.lyrics);
+  }
 }
 
 TEST(Upper, OnlyAsciiLetters) { EXPECT_EQ(ascii_upper("ab\xe4z:\\1"), "AB\xe4Z:\\1"); }

@@ -43,4 +43,16 @@ TEST(EditorSettings, ExtensionUserFolderAndPathCount) {
   EXPECT_EQ(read_editor_lookup_settings(store).user_folder, folder);
 }
 
+TEST(EditorSettings, TodaysLrcFilesAsTheDisplayReadsThem) {
+  struct Case {
+    const char* value;
+    bool lrc;
+  } cases[] = {{nullptr, false}, {"0", false}, {"1", true}, {"2", true}, {"x", false}};
+  for (const Case& c : cases) {
+    MemorySettings store;
+    if (c.value) store.set_string("Zovede Duzuvirar", "LrcTags", c.value);
+    EXPECT_EQ(read_editor_lookup_settings(store).lrc_files, c.lrc) << (c.value ? c.value : "missing");
+  }
+}
+
 }  // namespace

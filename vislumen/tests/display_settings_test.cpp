@@ -35,6 +35,7 @@ TEST(DisplaySettings, FirstStartDefaults) {
   EXPECT_EQ(s.resize_method, 0);
   EXPECT_EQ(s.last_path_no, 1);
   EXPECT_FALSE(s.display_file_path);
+  EXPECT_FALSE(s.lrc_tags);  // today's LRC files only when asked for
   EXPECT_EQ(effective_extension(s.ext_fname), "TXT");
   EXPECT_TRUE(s.font.face.empty());
 }
@@ -248,6 +249,7 @@ TEST(DisplaySettings, SaveAndLoadRoundTrip) {
   s.auto_resize = false;
   s.resize_method = 2;
   s.display_file_path = true;
+  s.lrc_tags = true;
   s.font.face = "Arial";
   s.font.point_size = 14;
   s.font.height = -19;
@@ -272,6 +274,8 @@ TEST(DisplaySettings, SaveAndLoadRoundTrip) {
   EXPECT_FALSE(back.auto_resize);
   EXPECT_EQ(back.resize_method, 2);
   EXPECT_TRUE(back.display_file_path);
+  EXPECT_EQ(raw(store, "LrcTags"), "1");
+  EXPECT_TRUE(back.lrc_tags);
   EXPECT_EQ(back.font.face, "Arial");
   EXPECT_EQ(back.font.point_size, 14);
   EXPECT_EQ(back.font.height, -19);

@@ -8,7 +8,9 @@
 #include <random>
 #include <string>
 
+#include "common/lyrics_bytes.h"
 #include "common/lyrics_text.h"
+#include "common/testing/lrc_fixtures.h"
 #include "common/testing/lyrics_fakes.h"
 
 namespace {
@@ -278,6 +280,102 @@ TEST(WindowTitle, PlayerTitleCutAfterItsLastDash) {
   };
   for (const Case& c : cases) EXPECT_EQ(display_window_title(c.player, "Name"), c.shown) << c.player;
   EXPECT_EQ(display_window_title(std::string(600, 'x'), "Name").size(), 511u);
+}
+
+}  // namespace
+
+namespace {
+
+LyricsContent load_lrc(const std::string& bytes) {
+  MemoryStream s(bytes);
+  LyricsContent content;
+  EXPECT_TRUE(load_lrc_content(s.get(), content));
+  return content;
+}
+
+std::vector<TagEntry> entries(const TagTable& t) {
+  std::vector<TagEntry> out;
+  for (int i = 0; i < t.count(); ++i) out.push_back(t[i]);
+  return out;
+}
+
+bool same_entries(const std::vector<TagEntry>& a, const std::vector<TagEntry>& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](const TagEntry& x, const TagEntry& y) {
+           return x.second == y.second && x.row == y.row;
+         });
+}
+
+// The real-looking file in UTF-8 with its mark and in UTF-16 LE gives the same rows and times:
+// no header rows, no mark, word tags gone, times in milliseconds moved 250 ms sooner.
+TEST(LoadLrc, TodaysFileInUtf8AndUtf16) {
+  const std::vector<std::string> rows = {
+      " ", lrcfixture::utf8_bytes(u8" 開頭 \U0001F3B5"), lrcfixture::utf8_bytes(u8" 你問我愛你有多深"),
+      lrcfixture::utf8_bytes(u8" 我愛你有幾分"), " ", " end line"};
+  const std::vector<TagEntry> tags = {{1250, 1}, {12090, 2}, {17550, 3}, {22800, 4}, {25506, 5}, {62050, 2}};
+  for (const std::string& file : {lrcfixture::utf8_bom(), lrcfixture::utf16le()}) {
+    const LyricsContent c = load_lrc(file);
+    EXPECT_TRUE(c.unicode);
+    EXPECT_TRUE(c.milliseconds);
+    EXPECT_EQ(c.rows, rows);
+    EXPECT_TRUE(same_entries(entries(c.tags), tags));
+  }
+}
+
+TEST(LoadLrc, EveryTagFormOnLfLines) {
+  const LyricsContent c = load_lrc(lrcfixture::lf_lines());
+  EXPECT_FALSE(c.unicode);
+  EXPECT_EQ(c.rows, (std::vector<std::string>{" first", " second", " third", " fourth", " fifth", " "}));
+  EXPECT_TRUE(same_entries(entries(c.tags), {{5250, 0}, {5750, 1}, {6000, 2}, {7500, 3}, {8100, 4}}));
+}
+
+// Each rule on its own: a table of files and the rows and times they give.
+TEST(LoadLrc, RulesOneByOne) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> rows;
+    std::vector<TagEntry> tags;
+  } cases[] = {
+      {"trailing spaces go", lrcfixture::trailing_spaces(), {" one", " plain text", " ", " two", "  three"},
+       {{1000, 0}, {2500, 3}, {3000, 4}}},
+      {"an offset below the first tag", "[offset:-500]\r\n[00:01.00]a", {" a"}, {{1500, 0}}},
+      {"a time moved below 0 is 0", "[00:00.10]a\r\n[offset:400]", {" a"}, {{0, 0}}},
+      {"the last offset counts", "[offset:100]\n[offset:200]\n[00:01.00]a", {" a"}, {{800, 0}}},
+      {"a header with a tag is a row", "[00:01.00][ar:x]", {" [ar:x]"}, {{1000, 0}}},
+      {"ANSI bytes stay bytes", "[00:01.00]\xA7\x41\xA6\x6E", {" \xA7\x41\xA6\x6E"}, {{1000, 0}}},
+      {"the old tags too", "[00:05]a", {" a"}, {{5000, 0}}},
+  };
+  for (const Case& c : cases) {
+    const LyricsContent got = load_lrc(c.file);
+    EXPECT_EQ(got.rows, c.rows) << c.what;
+    EXPECT_TRUE(same_entries(entries(got.tags), c.tags)) << c.what;
+  }
+}
+
+// Between two centisecond tags the highlight is on the earlier line; from the later one's time on,
+// on that one; a double click jumps to the millisecond.
+TEST(LoadLrc, HighlightAndJumpToTheMillisecond) {
+  const LyricsContent c = load_lrc("[00:05.25]first\r\n[00:05.75]second\r\n[00:10.00][00:05.50]third");
+  struct Step {
+    int ms;
+    int row;
+  } steps[] = {{5249, -1}, {5250, 0}, {5499, 0}, {5500, 2}, {5749, 2}, {5750, 1}, {9999, 1}, {10000, 2}};
+  for (const Step& s : steps) {
+    const HighlightAction a = highlight_action(c.tags, c.rows, s.ms, -1);
+    EXPECT_EQ(a.kind == HighlightAction::select ? a.row : -1, s.row) << s.ms;
+  }
+  EXPECT_EQ(seek_second_for_row(c.tags, 2, 6000), 10000);
+  EXPECT_EQ(seek_second_for_row(c.tags, 2, 10500), 5500);
+}
+
+TEST(LoadLrc, TooLargeFiles) {
+  LyricsContent c;
+  MemoryStream lines(std::string(kMaxLyricsRows + 1, '\n'));
+  EXPECT_FALSE(load_lrc_content(lines.get(), c));
+  EXPECT_TRUE(c.rows.empty());
+  MemoryStream bytes(std::string(kMaxLyricsFileBytes + 1, 'x'));
+  EXPECT_FALSE(load_lrc_content(bytes.get(), c));
 }
 
 }  // namespace
