@@ -3,10 +3,12 @@
 // test needs what the player does not do) or no player at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "common/testing/lrc_fixtures.h"
 #include "cuemark/win32/resource.h"
 #include "tests/wine_support/fake_player.h"
 #include "tests/wine_support/standin_player.h"
@@ -334,6 +336,122 @@ TEST(Cuemark, SaveWaitsForAProgramThatHoldsTheFile) {
   EXPECT_TRUE(eventually([&] { return editor.status() == "Lyrics saved to " + lyrics + " file."; })) << editor.status();
   EXPECT_EQ(wine_test::read_file(lyrics), "[00:07]one\r\ntwo");
   EXPECT_FALSE(wine_test::file_exists(temporary));
+}
+
+// ---- files of today's tools ---------------------------------------------------------------------
+
+// The display's settings beside the editor, with today's LRC reading on or off.
+void set_lrc_reading(const ScratchDir& dir, bool on) {
+  ASSERT_TRUE(wine_test::write_file(dir.file("Plugins\\plugin.ini"),
+                                    std::string("[Zovede Duzuvirar]\r\nLrcTags=") + (on ? "1" : "0") + "\r\n"));
+}
+
+// The bytes of `file` with `insert` put in front of the first `before`, both in the file's encoding.
+std::string inserted(const std::string& file, const std::string& before, const std::string& insert) {
+  const size_t at = file.find(before);
+  EXPECT_NE(at, std::string::npos);
+  return at == std::string::npos ? file : std::string(file).insert(at, insert);
+}
+
+std::string utf16_unit_bytes(std::u16string_view text) { return lrcfixture::utf16_bytes(text).substr(2); }
+
+std::string saved_status(const std::string& path) { return "Lyrics saved to " + path + " file."; }
+
+// With LrcTags=1: each fixture is loaded (the .lrc one beside a song without a .TXT file), saved
+// unedited byte for byte, then tagged on its row "[00:23.05]" (or "[00:06]") at 0:07.25 and saved
+// with the new tag in the file's encoding and every other byte as it was.
+TEST(Cuemark, TodaysLrcFilesAreSavedAsTheyCameWithTheNewTag) {
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* extension;
+    size_t rows;
+    std::string row;  // UTF-8, as the list shows it
+    std::string saved;
+  } cases[] = {
+      {"UTF-8 with mark, CR LF", lrcfixture::utf8_bom(), "lrc", 11, "[00:23.05]",
+       inserted(lrcfixture::utf8_bom(), "[00:23.05]", "[00:07.25]")},
+      {"UTF-16 LE", lrcfixture::utf16le(), "TXT", 11, "[00:23.05]",
+       inserted(lrcfixture::utf16le(), utf16_unit_bytes(u"[00:23.05]"), utf16_unit_bytes(u"[00:07.25]"))},
+      {"LF lines", lrcfixture::lf_lines(), "TXT", 7, "[00:06]third",
+       inserted(lrcfixture::lf_lines(), "[00:06]", "[00:07.25]")},
+      {"trailing spaces", lrcfixture::trailing_spaces(), "lrc", 5, "plain text  ",
+       inserted(lrcfixture::trailing_spaces(), "plain", "[00:07.25]")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    FakePlayer player;
+    const std::string lyrics = dir.file(std::string("song.") + c.extension);
+    ASSERT_TRUE(wine_test::write_file(lyrics, c.file));
+    player.set_title("2. " + dir.file("song.mp3") + " - Winamp");
+    player.set_position_ms(7250);
+    Editor editor(dir);
+    ASSERT_NE(editor.form(), nullptr);
+    set_lrc_reading(dir, true);
+    ASSERT_TRUE(editor.load_playing(c.rows)) << editor.rows().size();
+    editor.run(ID_FILE_SAVE);
+    EXPECT_EQ(editor.status(), saved_status(lyrics));
+    EXPECT_EQ(wine_test::read_file(lyrics), c.file);
+
+    const std::vector<std::string> rows = editor.rows();
+    const auto at = std::find(rows.begin(), rows.end(), c.row);
+    ASSERT_NE(at, rows.end());
+    editor.click_row(static_cast<int>(at - rows.begin()));
+    editor.run(ID_TAG_ADD);
+    EXPECT_EQ(editor.rows()[static_cast<size_t>(at - rows.begin())], "[00:07.25]" + c.row);
+    editor.run(ID_FILE_SAVE);
+    EXPECT_EQ(wine_test::read_file(lyrics), c.saved);
+  }
+}
+
+// Without LrcTags every file is bytes: an unedited save changes none of them, trailing spaces and
+// LF line ends included.
+TEST(Cuemark, AnUneditedSaveKeepsEveryByteWithoutTheSetting) {
+  ScratchDir dir;
+  FakePlayer player;
+  Editor editor(dir);
+  ASSERT_NE(editor.form(), nullptr);
+  set_lrc_reading(dir, false);
+  const struct {
+    std::string file;
+    size_t rows;
+  } files[] = {{lrcfixture::utf8_bom(), 11}, {lrcfixture::lf_lines(), 7}, {lrcfixture::trailing_spaces(), 5}};
+  int song = 0;
+  for (const auto& [file, rows] : files) {
+    const std::string name = "song" + std::to_string(++song);
+    const std::string lyrics = play_song_with_lyrics(dir, player, name, file);
+    ASSERT_TRUE(editor.load_playing(rows)) << name;
+    editor.click_row(1);
+    editor.run(ID_FILE_SAVE);
+    EXPECT_EQ(editor.status(), saved_status(lyrics));
+    EXPECT_EQ(wine_test::read_file(lyrics), file) << name;
+  }
+}
+
+// Without LrcTags a UTF-16 file cannot be written back as it came: it is shown for reading only,
+// a message says why and what to turn on, and neither Save nor a tag changes the file.
+TEST(Cuemark, AUtf16FileWithoutTheSettingIsOpenedForReadingOnly) {
+  ScratchDir dir;
+  FakePlayer player;
+  const std::string lyrics = play_song_with_lyrics(dir, player, "wide", lrcfixture::utf16le());
+  Editor editor(dir);
+  ASSERT_NE(editor.form(), nullptr);
+  set_lrc_reading(dir, false);
+  editor.command(ID_FILE_LOAD_PLAYING);
+  std::string caption, text;
+  ASSERT_TRUE(editor.take_message_box(caption, text));
+  EXPECT_EQ(caption, "Quilla's Rodovi Vov Avod v1.39");
+  EXPECT_EQ(text.rfind(lyrics + " is a UTF-16 text file.", 0), 0u) << text;
+  EXPECT_NE(text.find("LrcTags=1"), std::string::npos) << text;
+  ASSERT_TRUE(eventually([&] { return editor.rows().size() == 11; }));
+  EXPECT_EQ(editor.rows()[1], lrcfixture::utf8_bytes(u8"[ar:鄧麗君]"));
+  editor.click_row(6);
+  editor.run(ID_TAG_ADD);
+  editor.run(ID_FILE_SAVE);
+  editor.run(ID_FILE_SAVE_AS);
+  EXPECT_NE(editor.status(), saved_status(lyrics));
+  EXPECT_EQ(wine_test::read_file(lyrics), lrcfixture::utf16le());
 }
 
 TEST(Cuemark, TraditionalChineseSystemShowsTheChineseTexts) {

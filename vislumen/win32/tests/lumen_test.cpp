@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/testing/lrc_fixtures.h"
 #include "player_api/winamp_vis.h"
 #include "tests/wine_support/fake_player.h"
 #include "tests/wine_support/standin_player.h"
@@ -152,13 +153,17 @@ TEST(LumenPlugin, HeaderAndModuleRecord) {
 // the song where it is put. `lyrics` (unless empty) is written beside the song first.
 class LumenStage {
  public:
-  LumenStage(const std::string& song_name, const std::string& lyrics, const std::string& locale = "")
+  // `lyrics_extension` names the lyrics file beside the song; `settings` (unless empty) is the
+  // plug-in's settings file.
+  LumenStage(const std::string& song_name, const std::string& lyrics, const std::string& locale = "",
+             const std::string& lyrics_extension = "TXT", const std::string& settings = "")
       : song_(dir_.file(song_name + ".wav")) {
     const std::string dll = plugins() + "\\vis_lumen.dll";
     if (!CreateDirectoryA(plugins().c_str(), nullptr) ||
         !wine_test::copy_file(wine_test::out_path("Plugins\\vis_lumen.dll"), dll) ||
         !wine_test::write_silent_clip(song_, 20) ||
-        (!lyrics.empty() && !wine_test::write_file(dir_.file(song_name + ".TXT"), lyrics)))
+        (!lyrics.empty() && !wine_test::write_file(dir_.file(song_name + "." + lyrics_extension), lyrics)) ||
+        (!settings.empty() && !wine_test::write_file(plugins() + "\\plugin.ini", settings)))
       return;
     if (player_.start("--clock manual --title path --vis " + wine_test::quote(dll) + " " + wine_test::quote(song_),
                       locale))
@@ -234,6 +239,49 @@ TEST(LumenInStandin, ShowsTheRowsAndFollowsThePlayPosition) {
   EXPECT_NE(ini.find("[Zovede Duzuvirar]"), std::string::npos) << ini;
   EXPECT_NE(ini.find("CenterWindow=11"), std::string::npos) << ini;
   EXPECT_NE(ini.find("UserBgColor=00D5FFD5"), std::string::npos) << ini;
+}
+
+// With LrcTags=1, today's LRC files (UTF-8 with its mark as the ".lrc" beside the song, UTF-16 as
+// the ".TXT") are shown without their header rows and word tags, in characters the ANSI code page
+// lacks, and highlighted line by line at their centisecond times, moved 250 ms sooner by their
+// offset; a double click jumps to the millisecond.
+TEST(LumenInStandin, TodaysLrcFilesAreHighlightedToTheCentisecond) {
+  const std::vector<std::string> rows = {
+      " ", lrcfixture::utf8_bytes(u8" 開頭 \U0001F3B5"), lrcfixture::utf8_bytes(u8" 你問我愛你有多深"),
+      lrcfixture::utf8_bytes(u8" 我愛你有幾分"), " ", " end line"};
+  const struct {
+    std::string file;
+    const char* extension;
+  } files[] = {{lrcfixture::utf8_bom(), "lrc"}, {lrcfixture::utf16le(), "TXT"}};
+  for (const auto& [file, extension] : files) {
+    SCOPED_TRACE(extension);
+    LumenStage stage("song", file, "", extension, "[Zovede Duzuvirar]\r\nLrcTags=1\r\n");
+    ASSERT_NE(stage.window(), nullptr) << stage.story();
+    StandinPlayer& player = stage.player();
+    const HWND list = stage.list();
+    ASSERT_TRUE(eventually([&] { return wine_test::list_rows(list) == rows; })) << wine_test::list_rows(list).size();
+    const auto selection = [&] { return static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0)); };
+    // Tags (after the offset): row 1 at 1.25 s, row 2 at 12.09 s, row 3 at 17.55 s, the empty
+    // row 4 at 22.80 s, row 5 at 25.506 s (beyond the clip).
+    struct Step {
+      int position_ms;
+      int row;
+    } steps[] = {{1300, 1}, {12050, 1}, {12100, 2}, {17540, 2}, {17560, 3}, {19990, 3}, {12095, 2}, {1200, 2}};
+    for (const Step& s : steps) {
+      ASSERT_TRUE(player.jump(s.position_ms));
+      EXPECT_TRUE(eventually([&] { return selection() == s.row; })) << s.position_ms << ": row " << selection();
+    }
+    ASSERT_TRUE(player.jump(5000));
+    ASSERT_TRUE(eventually([&] {
+      SendMessageW(list, LB_SETCURSEL, 1, 0);
+      SendMessageW(stage.window(), WM_COMMAND, MAKEWPARAM(1, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+      return selection() == 1;
+    }));
+    SendMessageW(stage.window(), WM_COMMAND, MAKEWPARAM(1, LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
+    EXPECT_TRUE(eventually([&] { return player.position_ms() == 1250; })) << player.position_ms();
+    EXPECT_EQ(player.close(), 0u);
+    EXPECT_NE(wine_test::read_file(stage.plugins() + "\\plugin.ini").find("LrcTags=1"), std::string::npos);
+  }
 }
 
 // What a run of the display under a system language shows.
@@ -359,6 +407,38 @@ TEST(LumenPlugin, FailedLookupExplainsAndEndsTheDisplay) {
   EXPECT_EQ(text.rfind("Sorry! Can't get your lyrics filename!", 0), 0u) << text;
   EXPECT_TRUE(eventually([&] { return host.finished(); }));
   EXPECT_EQ(host.window(), nullptr);
+}
+
+// The message of a failed lookup does not hold the player's visualization thread: the display
+// goes on being rendered while it is up, and stopping the display then ends it at once, closes the
+// message and saves the settings.
+TEST(LumenPlugin, StoppingTheDisplayWhileTheLookupMessageIsUp) {
+  ScratchDir dir;
+  char exe[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  std::string playlist = exe;
+  playlist = playlist.substr(0, playlist.rfind('.') + 1) + "m3u";
+  ASSERT_TRUE(eventually([&] {
+    DeleteFileA(playlist.c_str());
+    return !wine_test::file_exists(playlist);
+  }));
+  FakePlayer player;
+  const std::string title = "8. Nobody - Nothing - Winamp";
+  player.set_title(title);
+  VisHost host(dir, player.window());
+  HWND box = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    box = FindWindowA("#32770", title.c_str());
+    return box != nullptr && IsWindowVisible(box);
+  })) << host.story();
+  EXPECT_TRUE(host.wait_renders(10));
+  EXPECT_FALSE(host.finished());
+  DeleteFileA(dir.file("plugin.ini").c_str());
+  host.stop();
+  EXPECT_TRUE(host.finished()) << host.story();
+  EXPECT_FALSE(IsWindow(box));
+  EXPECT_EQ(host.window(), nullptr);
+  EXPECT_NE(wine_test::read_file(dir.file("plugin.ini")).find("[Zovede Duzuvirar]"), std::string::npos);
 }
 
 // With the font fitted to the window, a change of the window's size that leaves the fitted size as
