@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/lyrics_text.h"
+#include "common/testing/lrc_fixtures.h"
 #include "common/testing/lyrics_fakes.h"
 #include "vislumen/display_settings.h"
 #include "vislumen/lyrics_view.h"
@@ -37,15 +38,18 @@ void check_id3(const std::string& bytes) {
   ASSERT_EQ(id3_rows(t, english_id3_labels()).size(), 6u);
 }
 
-void check_lyrics(const std::string& bytes) {
+using Loader = bool (*)(std::FILE*, LyricsContent&);
+
+// `row_bytes`: the most bytes a row may hold (a UTF-16 unit becomes up to three UTF-8 bytes).
+void check_lyrics(const std::string& bytes, Loader load = load_lyrics_content, size_t row_bytes = kDisplayLineLimit + 1) {
   MemoryStream s(bytes);
   LyricsContent c;
-  load_lyrics_content(s.get(), c);
+  load(s.get(), c);
   ASSERT_LE(c.tags.count(), kMaxTags);
   for (const std::string& row : c.rows) {
     ASSERT_FALSE(row.empty());
     ASSERT_EQ(row[0], ' ');
-    ASSERT_LE(row.size(), kDisplayLineLimit + 1);
+    ASSERT_LE(row.size(), row_bytes);
   }
   for (int i = 0; i < c.tags.count(); ++i) {
     ASSERT_GE(c.tags[i].second, 0);
@@ -120,6 +124,25 @@ TEST(LumenRobustness, LyricsLoaderOnDamagedFiles) {
   std::string random_bytes(5000, '\0');
   for (char& c : random_bytes) c = static_cast<char>(rng());
   check_lyrics(random_bytes);
+}
+
+// Today's LRC files: every truncated prefix of each fixture and damaged copies of them.
+TEST(LumenRobustness, LrcLoaderOnDamagedFiles) {
+  const size_t row_bytes = 3 * kDisplayLineLimit + 4;
+  std::mt19937 rng(14);
+  for (const std::string& f : {lrcfixture::utf8_bom(), lrcfixture::utf16le(), lrcfixture::lf_lines(),
+                               lrcfixture::trailing_spaces()}) {
+    for (size_t len = 0; len <= f.size(); ++len) check_lyrics(f.substr(0, len), load_lrc_content, row_bytes);
+    for (int round = 0; round < 300; ++round) {
+      std::string d = f;
+      for (int i = 0; i < 6; ++i) d[rng() % d.size()] = "[]<>:.\r\n-0x\xFF\0"[rng() % 13];
+      check_lyrics(d, load_lrc_content, row_bytes);
+    }
+  }
+  std::string random_bytes(5000, '\0');
+  for (char& c : random_bytes) c = static_cast<char>(rng());
+  check_lyrics(random_bytes, load_lrc_content, row_bytes);
+  check_lyrics("\xFF\xFE" + random_bytes, load_lrc_content, row_bytes);
 }
 
 TEST(LumenRobustness, SettingsTextsOfEveryShape) {
