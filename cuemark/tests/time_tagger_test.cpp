@@ -61,6 +61,26 @@ TEST(TimeTag, OncePerPlaybackSecond) {
   EXPECT_EQ(d.rows()[0], "[00:05][00:05]a");
 }
 
+// With today's LRC tags the position goes in to the centisecond, at most once per centisecond.
+TEST(TimeTag, LrcTagsOncePerCentisecond) {
+  ScriptedPlayer player;
+  MemoryStream s("a\r\nb\r\nc");
+  LyricsDocument d;
+  d.load(s.get(), TagForm::lrc);
+  TimeTagger tagger;
+  d.select(0);
+  struct Step {
+    int position;
+    TagResult result;
+  } steps[] = {{7251, TagResult::tagged}, {7259, TagResult::same_second}, {7260, TagResult::tagged},
+               {65432, TagResult::tagged}};
+  for (const Step& step : steps) {
+    player.position = step.position;
+    EXPECT_EQ(tagger.time_tag_now(player, d), step.result) << step.position;
+  }
+  EXPECT_EQ(d.rows(), (std::vector<std::string>{"[00:07.25]a", "[00:07.26]b", "[01:05.43]c"}));
+}
+
 TEST(TimeTag, NoOutputTimeQueryWithoutASelection) {
   ScriptedPlayer player;
   player.position = 9000;

@@ -291,13 +291,14 @@ struct LanguageCase {
   const char* ok;
   const char* cancel;
   const char* extension_label;
+  const char* lrc_label;
 };
 
 // The display of a song without lyrics (the ID3 rows) and its Configuration dialog, opened by
 // the player's own "Config" button: Cancel drops an edited extension, OK saves it.
 void check_rows_and_configuration(const LanguageCase& language) {
   constexpr int kPlayerConfigButton = 111;
-  constexpr int kExtensionBox = 1003, kExtensionLabel = 1002;
+  constexpr int kExtensionBox = 1003, kExtensionLabel = 1002, kLrcTagsBox = 1020;
   LumenStage stage("bare", "", language.locale);
   ASSERT_NE(stage.window(), nullptr) << stage.story();
   StandinPlayer& player = stage.player();
@@ -319,13 +320,16 @@ void check_rows_and_configuration(const LanguageCase& language) {
     EXPECT_EQ(wine_test::window_text(GetDlgItem(dialog, IDCANCEL)), language.cancel);
     EXPECT_EQ(wine_test::window_text(GetDlgItem(dialog, kExtensionLabel)), language.extension_label);
     EXPECT_EQ(wine_test::window_text(GetDlgItem(dialog, kExtensionBox)), r.shown);
+    EXPECT_EQ(wine_test::window_text(GetDlgItem(dialog, kLrcTagsBox)), language.lrc_label);
     SendMessageW(GetDlgItem(dialog, kExtensionBox), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"LRC"));
+    SendMessageW(GetDlgItem(dialog, kLrcTagsBox), BM_SETCHECK, BST_CHECKED, 0);
     wine_test::post_click(dialog, r.button);
     ASSERT_TRUE(eventually([&] { return !IsWindow(dialog); }));
     if (r.button == IDOK) {
       // Applied on the display's window thread, which saves the settings at once.
       EXPECT_TRUE(eventually([&] {
-        return wine_test::read_file(ini_path).find("ExtFname=LRC") != std::string::npos;
+        const std::string ini = wine_test::read_file(ini_path);
+        return ini.find("ExtFname=LRC") != std::string::npos && ini.find("LrcTags=1") != std::string::npos;
       })) << wine_test::read_file(ini_path);
     }
   }
@@ -339,11 +343,13 @@ void check_rows_and_configuration(const LanguageCase& language) {
 }
 
 TEST(LumenInStandin, ConfigurationOkSavesAndCancelDrops) {
-  check_rows_and_configuration({"", {"ID3 data unavailable", "Lyrics unavailable"}, "OK", "Cancel", "Extended filename:"});
+  check_rows_and_configuration({"", {"ID3 data unavailable", "Lyrics unavailable"}, "OK", "Cancel", "Extended filename:",
+                                "Read today's LRC files (1/100 s tags, UTF-8, UTF-16)"});
 }
 
 TEST(LumenInStandin, TraditionalChineseSystemShowsTheChineseTexts) {
-  check_rows_and_configuration({"zh_TW.UTF-8", {"無 ID3 資料", "無歌詞檔"}, "確定", "取消", "歌詞副檔名："});
+  check_rows_and_configuration({"zh_TW.UTF-8", {"無 ID3 資料", "無歌詞檔"}, "確定", "取消", "歌詞副檔名：",
+                                "讀取現今的 LRC 歌詞檔 (1/100 秒標籤、UTF-8、UTF-16)"});
 }
 
 TEST(LumenPlugin, MissingLyricsShowTheId3Rows) {
@@ -385,18 +391,23 @@ TEST(LumenPlugin, PlaylistEntryOfAnExtendedPlaylist) {
   DeleteFileA(playlist.c_str());
 }
 
-TEST(LumenPlugin, FailedLookupExplainsAndEndsTheDisplay) {
-  ScratchDir dir;
+// No playlist file beside this program, the player's: no way to a song path without one in the
+// title. (A handle the last test's player still holds would make the first delete fail, and the
+// lookup would then find that test's song.)
+bool without_playlist_file() {
   char exe[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, exe, MAX_PATH);
   std::string playlist = exe;
   playlist = playlist.substr(0, playlist.rfind('.') + 1) + "m3u";
-  // No playlist file: no way to the song path. (A handle the last test's player still holds would
-  // make the first delete fail, and the lookup would then find that test's song.)
-  ASSERT_TRUE(eventually([&] {
+  return eventually([&] {
     DeleteFileA(playlist.c_str());
     return !wine_test::file_exists(playlist);
-  }));
+  });
+}
+
+TEST(LumenPlugin, FailedLookupExplainsAndEndsTheDisplay) {
+  ScratchDir dir;
+  ASSERT_TRUE(without_playlist_file());
   FakePlayer player;
   const std::string title = "7. Somebody - Something - Winamp";
   player.set_title(title);
@@ -414,14 +425,7 @@ TEST(LumenPlugin, FailedLookupExplainsAndEndsTheDisplay) {
 // message and saves the settings.
 TEST(LumenPlugin, StoppingTheDisplayWhileTheLookupMessageIsUp) {
   ScratchDir dir;
-  char exe[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, exe, MAX_PATH);
-  std::string playlist = exe;
-  playlist = playlist.substr(0, playlist.rfind('.') + 1) + "m3u";
-  ASSERT_TRUE(eventually([&] {
-    DeleteFileA(playlist.c_str());
-    return !wine_test::file_exists(playlist);
-  }));
+  ASSERT_TRUE(without_playlist_file());
   FakePlayer player;
   const std::string title = "8. Nobody - Nothing - Winamp";
   player.set_title(title);
