@@ -90,12 +90,10 @@ LookupNotice g_lookup_notice;
 
 // Rows of a Unicode file are UTF-8 and go through the wide-character calls; the others are ANSI
 // bytes as the file holds them.
-std::wstring wide_row(const std::string& row) { return widen_utf8(row); }
-
 SIZE row_extent(HDC dc, const std::string& row) {
   SIZE size{};
   if (g_lumen.content.unicode) {
-    const std::wstring wide = wide_row(row);
+    const std::wstring wide = widen_utf8(row);
     GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
   } else {
     GetTextExtentPoint32A(dc, row.c_str(), static_cast<int>(row.size()), &size);
@@ -258,7 +256,7 @@ void fill_list() {
   SendMessageA(g_lumen.list, LB_RESETCONTENT, 0, 0);
   for (const std::string& row : g_lumen.content.rows) {
     if (g_lumen.content.unicode)
-      SendMessageW(g_lumen.list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide_row(row).c_str()));
+      SendMessageW(g_lumen.list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen_utf8(row).c_str()));
     else
       SendMessageA(g_lumen.list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
   }

@@ -284,6 +284,31 @@ TEST(LumenInStandin, TodaysLrcFilesAreHighlightedToTheCentisecond) {
   }
 }
 
+// The stand-in shows the song by name and has no playlist file to write: the lookup fails and its
+// message comes up, the player still answers and quits while it is up, and the display's settings
+// are saved on the way.
+TEST(LumenInStandin, ThePlayerQuitsWhileTheLookupMessageIsUp) {
+  ScratchDir dir;
+  const std::string plugins = dir.file("Plugins");
+  ASSERT_TRUE(CreateDirectoryA(plugins.c_str(), nullptr));
+  ASSERT_TRUE(wine_test::copy_file(wine_test::out_path("Plugins\\vis_lumen.dll"), plugins + "\\vis_lumen.dll"));
+  ASSERT_TRUE(wine_test::write_silent_clip(dir.file("tune.wav"), 20));
+  StandinPlayer player(dir);
+  ASSERT_TRUE(player.start("--clock manual --title name --vis " + wine_test::quote(plugins + "\\vis_lumen.dll") + " " +
+                           wine_test::quote(dir.file("tune.wav"))))
+      << player.output();
+  HWND box = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    box = FindWindowA("#32770", "1. tune - Winamp");
+    return box != nullptr && IsWindowVisible(box);
+  })) << player.log();
+  EXPECT_TRUE(player.jump(3000));
+  EXPECT_EQ(player.position_ms(), 3000);
+  EXPECT_EQ(player.close(), 0u);
+  EXPECT_FALSE(IsWindow(box));
+  EXPECT_NE(wine_test::read_file(plugins + "\\plugin.ini").find("[Zovede Duzuvirar]"), std::string::npos);
+}
+
 // What a run of the display under a system language shows.
 struct LanguageCase {
   const char* locale;  // Unix locale the player starts under, "" = the test's own
