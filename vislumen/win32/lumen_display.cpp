@@ -14,6 +14,7 @@
 #include "win32common/ini_settings.h"
 #include "win32common/lookup_win32.h"
 #include "win32common/plugin_files.h"
+#include "win32common/scoped_handle.h"
 #include "win32common/wide_text.h"
 
 LumenState g_lumen;
@@ -37,14 +38,14 @@ class LookupNotice {
  public:
   void show(HWND display, const std::wstring& text, const std::wstring& caption) {
     if (running()) return;  // one box at a time
-    forget();
+    thread_.reset();
     display_ = display;
     text_ = text;
     caption_ = caption;
     closing_ = false;
     HMODULE self = nullptr;
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&run), &self)) return;
-    thread_ = CreateThread(nullptr, 0, run, this, 0, &thread_id_);
+    thread_.reset(CreateThread(nullptr, 0, run, this, 0, &thread_id_));
     if (!thread_) FreeLibrary(self);
   }
 
@@ -53,17 +54,13 @@ class LookupNotice {
   void close() {
     if (!thread_) return;
     closing_ = true;
-    for (int i = 0; i < 600 && WaitForSingleObject(thread_, 50) == WAIT_TIMEOUT; ++i)
+    for (int i = 0; i < 600 && WaitForSingleObject(thread_.get(), 50) == WAIT_TIMEOUT; ++i)
       EnumThreadWindows(thread_id_, press_ok, 0);
-    forget();
+    thread_.reset();
   }
 
  private:
-  bool running() const { return thread_ && WaitForSingleObject(thread_, 0) == WAIT_TIMEOUT; }
-  void forget() {
-    if (thread_) CloseHandle(thread_);
-    thread_ = nullptr;
-  }
+  bool running() const { return thread_ && WaitForSingleObject(thread_.get(), 0) == WAIT_TIMEOUT; }
   static BOOL CALLBACK press_ok(HWND window, LPARAM) {
     PostMessageW(window, WM_COMMAND, IDOK, 0);
     return TRUE;
@@ -78,7 +75,7 @@ class LookupNotice {
     FreeLibraryAndExitThread(library, 0);
   }
 
-  HANDLE thread_ = nullptr;
+  ScopedHandle thread_;
   DWORD thread_id_ = 0;
   std::atomic<bool> closing_{false};
   HWND display_ = nullptr;
