@@ -1,5 +1,6 @@
 #include "wav_file.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -9,8 +10,37 @@ namespace {
 
 enum class Read { complete, nothing, partial };
 
-Read read_exact(std::FILE* file, uint8_t* bytes, size_t count) {
-  const size_t got = std::fread(bytes, 1, count, file);
+// The walk reads through one of two sources: a stdio stream, or bytes in memory (the first bytes
+// of a file, where a reader must not read more than it has). Positions are absolute.
+struct StreamSource {
+  std::FILE* file;
+  size_t read(uint8_t* into, size_t count) { return std::fread(into, 1, count, file); }
+  // A position beyond what a stream offset can address cannot be reached.
+  bool seek(uint64_t position) {
+    return position <= static_cast<uint64_t>(LONG_MAX) && std::fseek(file, static_cast<long>(position), SEEK_SET) == 0;
+  }
+};
+
+struct BytesSource {
+  const uint8_t* bytes;
+  size_t size;
+  uint64_t at = 0;
+  size_t read(uint8_t* into, size_t count) {
+    const size_t got = at >= size ? 0 : static_cast<size_t>(std::min<uint64_t>(count, size - at));
+    if (got) std::memcpy(into, bytes + at, got);
+    at += got;
+    return got;
+  }
+  bool seek(uint64_t position) {
+    if (position > static_cast<uint64_t>(LONG_MAX)) return false;  // as a stream would refuse it
+    at = position;
+    return true;
+  }
+};
+
+template <class Source>
+Read read_exact(Source& source, uint8_t* bytes, size_t count) {
+  const size_t got = source.read(bytes, count);
   if (got == count) return Read::complete;
   return got == 0 ? Read::nothing : Read::partial;
 }
@@ -45,12 +75,13 @@ bool accept_format(const WavFmtChunk& c, bool allow_8bit, WavFormat& out) {
 // The subformat GUIDs of the audio formats: the format tag in the first two bytes, then these.
 constexpr uint8_t kAudioSubformatTail[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
 
-WavFmtChunk decode_fmt(std::FILE* file, uint32_t size) {
+template <class Source>
+WavFmtChunk decode_fmt(Source& source, uint32_t size) {
   WavFmtChunk c;
   c.size = size;
   uint8_t body[40];
   const size_t want = size >= 40 ? 40 : 16;
-  const size_t got = std::fread(body, 1, want, file);
+  const size_t got = source.read(body, want);
   // An extensible chunk whose file ends before its subformat cannot be judged either.
   if (got < 16 || (read_u16le(body) == 0xFFFE && size >= 40 && got < 40)) {
     c.complete = false;
@@ -59,6 +90,7 @@ WavFmtChunk decode_fmt(std::FILE* file, uint32_t size) {
   c.tag = read_u16le(body);
   c.channels = read_u16le(body + 2);
   c.sample_rate = read_u32le(body + 4);
+  c.byte_rate = read_u32le(body + 8);
   c.block_align = read_u16le(body + 12);
   c.bits = read_u16le(body + 14);
   if (c.tag == 0xFFFE && got == 40 && std::memcmp(body + 26, kAudioSubformatTail, sizeof kAudioSubformatTail) == 0) {
@@ -68,14 +100,9 @@ WavFmtChunk decode_fmt(std::FILE* file, uint32_t size) {
   return c;
 }
 
-}  // namespace
-
-WavHeaderResult walk_wav_chunks(std::FILE* file, bool pad_odd_chunks,
-                                const std::function<bool(const WavFmtChunk&)>& accept) {
-  const long start = std::ftell(file);
-  if (start < 0) return fail(WavHeaderStatus::bad_value);
-  uint64_t position = static_cast<uint64_t>(start);
-
+template <class Source>
+WavHeaderResult walk_chunks(Source& file, uint64_t position, bool pad_odd_chunks,
+                            const std::function<bool(const WavFmtChunk&)>& accept) {
   uint8_t riff[12];
   if (Read r = read_exact(file, riff, 4); r != Read::complete) return fail(status_of_short(r, true));
   if (!is_id(riff, "RIFF")) return fail(WavHeaderStatus::bad_value);
@@ -105,11 +132,26 @@ WavHeaderResult walk_wav_chunks(std::FILE* file, bool pad_odd_chunks,
     }
     // A chunk that claims to reach beyond what a stream offset can address cannot be followed;
     // the file ends there as far as the walk is concerned.
-    if (next > static_cast<uint64_t>(LONG_MAX)) return fail(WavHeaderStatus::end_of_file);
-    if (std::fseek(file, static_cast<long>(next), SEEK_SET) != 0) return fail(WavHeaderStatus::end_of_file);
+    if (!file.seek(next)) return fail(WavHeaderStatus::end_of_file);
     position = next;
   }
   return fail(WavHeaderStatus::bad_value);
+}
+
+}  // namespace
+
+WavHeaderResult walk_wav_chunks(std::FILE* file, bool pad_odd_chunks,
+                                const std::function<bool(const WavFmtChunk&)>& accept) {
+  const long start = std::ftell(file);
+  if (start < 0) return fail(WavHeaderStatus::bad_value);
+  StreamSource source{file};
+  return walk_chunks(source, static_cast<uint64_t>(start), pad_odd_chunks, accept);
+}
+
+WavHeaderResult walk_wav_chunks(const uint8_t* bytes, size_t size, bool pad_odd_chunks,
+                                const std::function<bool(const WavFmtChunk&)>& accept) {
+  BytesSource source{bytes, size};
+  return walk_chunks(source, 0, pad_odd_chunks, accept);
 }
 
 WavHeaderResult inspect_wav_header(std::FILE* file, bool allow_8bit, WavFormat& format) {

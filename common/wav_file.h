@@ -56,6 +56,7 @@ struct WavFmtChunk {
   uint16_t tag = 0;          // 1 integer PCM, 3 float, 0xFFFE extensible, others compressed
   uint16_t channels = 0;
   uint32_t sample_rate = 0;
+  uint32_t byte_rate = 0;    // average bytes per second, as the file says
   uint16_t block_align = 0;
   uint16_t bits = 0;         // bits per stored sample
   uint16_t valid_bits = 0;   // extensible only: bits of each stored sample that carry the signal
@@ -71,6 +72,10 @@ struct WavFmtChunk {
 // a stream offset can address ends the walk as the end of the file would, so a hostile size can
 // never send a seek backwards. On success the stream is positioned at the first sample.
 WavHeaderResult walk_wav_chunks(std::FILE* file, bool pad_odd_chunks,
+                                const std::function<bool(const WavFmtChunk&)>& accept);
+// The same walk over the first `size` bytes of a file held in memory (offsets from their start):
+// whatever lies past them reads as the end of the file.
+WavHeaderResult walk_wav_chunks(const uint8_t* bytes, size_t size, bool pad_odd_chunks,
                                 const std::function<bool(const WavFmtChunk&)>& accept);
 
 // Reads the header from the stream's current position (normally the start). Accepts integer PCM

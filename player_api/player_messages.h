@@ -24,4 +24,9 @@ enum PlayerCommand : int {
 };
 
 constexpr int kPlaylistM3uFromVersion = 6400;
+
+// Players from this version on take a file to add as WM_COPYDATA: dwData kCopyDataPlayFile, the
+// path with its terminating NUL as the data. Older ones take it one byte per WM_USER message.
+constexpr int kCopyDataFromVersion = 0x2000;
+constexpr unsigned long kCopyDataPlayFile = 100;
 constexpr const char* kStoppedTitleMark = "[Stopped]";

@@ -11,10 +11,22 @@ SongList& PartyEngine::list(ListId id) {
   }
 }
 
-bool PartyEngine::play_and_move(ListId id, int i) {
-  std::string path;
-  w_.on_window([&] { path = list(id).path_at(i); });
-  if (path.empty() || !link_.PlayFile(path)) return false;
+std::string not_played_text(const std::string& path) {
+  return "'" + path + "'\r\rWinAmp did not start playing this song. Playing stopped; the song stays in its list.";
+}
+
+std::string PartyEngine::start_song(ListId id, int i) {
+  std::string path, text;
+  w_.on_window([&] {
+    path = list(id).path_at(i);
+    text = list(id).line(i);
+  });
+  if (path.empty() || !link_.PlayFile(path)) return {};
+  w_.on_window([&] { w_.set_title(text); });
+  return path;
+}
+
+void PartyEngine::move_played(ListId id, int i, const std::string& path) {
   w_.on_window([&] {
     SongList& l = list(id);
     // The user may have changed the list while the player was being reached: move the entry
@@ -22,23 +34,18 @@ bool PartyEngine::play_and_move(ListId id, int i) {
     int at = l.path_at(i) == path ? i : -1;
     for (int k = 0; at < 0 && k < l.count(); ++k)
       if (l.path_at(k) == path) at = k;
-    if (at < 0) return;
-    w_.set_title(l.line(at));
-    l.MoveSongTo(played_, at, &played_);
+    if (at >= 0) l.MoveSongTo(played_, at, &played_);
   });
+}
+
+bool PartyEngine::play_and_move(ListId id, int i) {
+  const std::string path = start_song(id, i);
+  if (path.empty()) return false;
+  move_played(id, i, path);
   return true;
 }
 
-bool PartyEngine::play_only(ListId id, int i) {
-  std::string path, text;
-  w_.on_window([&] {
-    path = list(id).path_at(i);
-    text = list(id).line(i);
-  });
-  if (path.empty() || !link_.PlayFile(path)) return false;
-  w_.on_window([&] { w_.set_title(text); });
-  return true;
-}
+bool PartyEngine::play_only(ListId id, int i) { return !start_song(id, i).empty(); }
 
 void PartyEngine::stop_everything() {
   stop_main_ = 1;
@@ -123,6 +130,12 @@ bool PartyEngine::wait_started(std::atomic<int>& stop) {
   }
 }
 
+bool PartyEngine::playing_started(std::atomic<int>& stop, const std::string& path) {
+  if (wait_started(stop)) return true;
+  if (!stop && link_.IsAlive()) w_.tell(not_played_text(path));
+  return false;
+}
+
 void PartyEngine::party_worker(ListId id) {
   std::atomic<int>& stop = stop_request(id);
   const RunningFlag running_now(running(id));
@@ -131,12 +144,16 @@ void PartyEngine::party_worker(ListId id) {
     for (;;) {
       if (stop || !link_.IsAlive()) break;
       while (hold_ && !stop) clock_.sleep_ms(100);
-      const bool started = play_and_move(id, 0);
+      const std::string path = start_song(id, 0);
       w_.on_window([&] {
         w_.enable(Ctl::FadeToNext, true);
         w_.enable(Ctl::Next, true);
       });
-      if (started && wait_started(stop)) {
+      // A song moves to the played list once the player plays it, so that a player that takes
+      // the song but does not play it cannot empty the list.
+      if (!path.empty()) {
+        if (!playing_started(stop, path)) break;
+        move_played(id, 0, path);
         while (!stop) {
           clock_.sleep_ms(100);
           update_hint(id, 0, hint);
@@ -173,7 +190,7 @@ void PartyEngine::list_loop_worker() {
     while (go) {
       if (stop_loop_ || !link_.IsAlive()) break;
       while (hold_ && !stop_loop_) clock_.sleep_ms(100);
-      const bool started = play_only(id, i);
+      const std::string path = start_song(id, i);
       const int played_index = i;
       w_.on_window([&] {
         w_.enable(Ctl::FadeToNext, true);
@@ -181,7 +198,8 @@ void PartyEngine::list_loop_worker() {
         list(id).select(played_index);
       });
       ++i;
-      if (started && wait_started(stop_loop_)) {
+      if (!path.empty()) {
+        if (!playing_started(stop_loop_, path)) break;
         while (!stop_loop_) {
           clock_.sleep_ms(100);
           int n = 0;

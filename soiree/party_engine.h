@@ -35,7 +35,13 @@ class WindowSide {
   virtual void start_thread(std::function<void()> work) = 0;
   // Waits about `ms` on the window thread while still serving the workers' on_window calls.
   virtual void wait_serving(int ms) = 0;
+  // Shows `text` in a message box once the window thread is free; returns at once, from any
+  // thread (a worker never waits for the user).
+  virtual void tell(const std::string& text) = 0;
 };
+
+// What a loop shows when the player did not start a song: the song's path, then this.
+std::string not_played_text(const std::string& path);
 
 // Raises a worker's running flag for the worker's whole body and lowers it as its very last
 // step, also when the body throws: whoever waits for the flag to drop does not wait forever, and
@@ -89,13 +95,21 @@ class PartyEngine {
   int looped_list() const { return looped_; }
 
   // How long a loop waits, after starting a song, for the player to report it playing
-  // (in 100 ms polls).
+  // (in 100 ms polls). A player that answers but does not play by then ends the loop.
   int start_wait_polls = 50;
 
  private:
+  // PlayFile of entry i, the title set to its line: the path started, empty when none was.
+  std::string start_song(ListId id, int i);
+  // Moves the entry with the path that was started (at i unless the list changed) to the played list.
+  void move_played(ListId id, int i, const std::string& path);
   // The player handles our sent queries before the posted start, so the first status query
   // can read "stopped" although the song is about to play: wait, bounded, for it to start.
   bool wait_started(std::atomic<int>& stop);
+  // After a loop started `path`: true once the player plays it. When the player answers but
+  // does not play it, the user is told and false ends the loop (as it does after a stop request
+  // or when the player has gone).
+  bool playing_started(std::atomic<int>& stop, const std::string& path);
   int count_on_window(ListId id);
   void update_hint(ListId id, int i, std::string& remembered);
 

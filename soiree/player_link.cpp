@@ -1,5 +1,7 @@
 #include "soiree/player_link.h"
 
+#include <cstdio>
+
 #include "common/trim_blanks.h"
 #include "player_api/player_messages.h"
 
@@ -40,7 +42,7 @@ WindowHandle CPlayerLink::Connect() {
     player_.store(found);
   } else {
     std::vector<std::string> titles;
-    for (WindowHandle w : list) titles.push_back(t_.title(w));
+    for (WindowHandle w : list) titles.push_back(candidate_line(w));
     const int chosen = ui_.choose_player(titles);
     if (chosen >= 0 && static_cast<size_t>(chosen) < list.size()) player_.store(list[static_cast<size_t>(chosen)]);
   }
@@ -70,8 +72,22 @@ int CPlayerLink::GetPosition() { return static_cast<int>(send_user(0, kIpcGetOut
 
 int CPlayerLink::GetLength() { return static_cast<int>(send_user(1, kIpcGetOutputTime)); }
 
+std::string CPlayerLink::candidate_line(WindowHandle w) {
+  const std::string program = t_.program(w);
+  char process[32];
+  std::snprintf(process, sizeof process, "process %lu", static_cast<unsigned long>(t_.process_id(w)));
+  return t_.title(w) + "  (" + (program.empty() ? std::string() : program + ", ") + process + ")";
+}
+
 void CPlayerLink::SetFile(const std::string& path) {
   const WindowHandle w = player_.load();
+  if (GetVersion() >= kCopyDataFromVersion) {
+    // The path arrives in one sent message, which a player handles before anything posted to it:
+    // a posted clear would come after it and empty the list again. So the clear is sent too.
+    ask(w, kWmUser, 0, kIpcPlaylistClear);
+    if (w && w != hung_.load() && !t_.send_copy_data(w, kCopyDataPlayFile, path + '\0')) hung_.store(w);
+    return;
+  }
   t_.post(w, kWmUser, 0, kIpcPlaylistClear);
   for (char c : path) {
     // The byte as a signed 8-bit value widened to the parameter: 0x80..0xFF arrive negative.

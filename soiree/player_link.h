@@ -29,6 +29,9 @@ class MessageTransport {
     return send(window, message, wparam, lparam);
   }
   virtual void post(WindowHandle window, unsigned message, uintptr_t wparam, intptr_t lparam) = 0;
+  // Sends WM_COPYDATA with `tag` as dwData and `data` as the bytes, waiting at most the
+  // transport's bound: nothing when no answer came in time, 0 when the window does not exist.
+  virtual std::optional<intptr_t> send_copy_data(WindowHandle window, unsigned long tag, const std::string& data) = 0;
   // A top-level window of exactly this class, or 0.
   virtual WindowHandle find_window(const char* class_name) = 0;
   // Every top-level window, in the order of the system's walk.
@@ -36,6 +39,10 @@ class MessageTransport {
   virtual std::string class_name(WindowHandle window) = 0;
   // The window title, read with room for 1023 characters.
   virtual std::string title(WindowHandle window) = 0;
+  // The process that made the window, and the name of its program file (without the folder;
+  // empty when unknown).
+  virtual uint32_t process_id(WindowHandle window) = 0;
+  virtual std::string program(WindowHandle window) = 0;
 };
 
 class PlayerLinkUi {
@@ -61,6 +68,8 @@ class CPlayerLink {
   bool IsPlaying();
   int GetPosition();  // whole seconds
   int GetLength();    // seconds
+  // Hands the path over in the form the player's version takes (WM_COPYDATA from version
+  // 0x2000 on, the bytes one by one before).
   void SetFile(const std::string& path);
   bool PlayFile(const std::string& path);
   void Stop();
@@ -71,6 +80,9 @@ class CPlayerLink {
   void VolumeDown();
 
   std::vector<WindowHandle> candidates() const;
+  // The line of the selection list for a player window: its title, and which program of which
+  // process shows it, so that two players with one title can be told apart.
+  std::string candidate_line(WindowHandle window);
 
  private:
   // Every sent message goes through here. A window that let a message time out counts as no

@@ -31,9 +31,16 @@ enum class ReadStatus { Ok, Missing, Unreadable, TooLarge };
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // Size in bytes of a file opened for reading (shared with everybody); nothing when it cannot
-  // be opened.
-  virtual std::optional<int64_t> file_size(const std::string& path) = 0;
+  // Opens a file for reading (shared with everybody), reads at most `max_bytes` of it from
+  // `offset` on into `bytes` (fewer at its end) and tells its size in bytes; nothing when it
+  // cannot be opened.
+  virtual std::optional<int64_t> read_window(const std::string& path, int64_t offset, size_t max_bytes,
+                                             std::string& bytes) = 0;
+  // The size alone.
+  std::optional<int64_t> file_size(const std::string& path) {
+    std::string none;
+    return read_window(path, 0, 0, none);
+  }
   virtual bool exists(const std::string& path) = 0;
   // Reads the whole file into `bytes`, refusing files larger than `max_bytes`.
   virtual ReadStatus read_all(const std::string& path, size_t max_bytes, std::string& bytes,

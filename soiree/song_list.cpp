@@ -1,7 +1,6 @@
 #include "soiree/song_list.h"
 
 #include <cstdio>
-#include <limits>
 #include <utility>
 
 #include "common/trim_blanks.h"
@@ -46,13 +45,6 @@ std::string schedule_line_text(const SongEntry& e, Clock& clock) {
   const std::string d = schedule_time_digits(e, clock);
   const std::string head = d.substr(0, 2) + ":" + d.substr(2, 2) + ":" + d.substr(4, 2) + "\t";
   return head + song_line_text(e);
-}
-
-int32_t length_from_size(int64_t size) {
-  // size * 8 / 128000 is size / 16000; computed wide so that files beyond 268 MB do not wrap.
-  const int64_t seconds = size / 16000;
-  return seconds > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                       : static_cast<int32_t>(seconds);
 }
 
 bool next_list_line(const std::string& bytes, size_t& at, std::string& line) {
@@ -194,9 +186,9 @@ int SongList::add_files(const std::vector<std::string>& paths, const SongList* p
 }
 
 bool SongList::EstimateLength(const std::string& path, int32_t& length) {
-  const std::optional<int64_t> size = s_.files->file_size(path);
-  if (!size) return false;
-  length = length_from_size(*size);
+  const std::optional<int32_t> known = song_length(*s_.files, path);
+  if (!known) return false;
+  length = *known;
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "soiree/services.h"
+#include "soiree/song_length.h"
 
 struct SongEntry {
   std::string path;         // full path as added or read; the identity of the entry
@@ -50,8 +51,6 @@ std::string name_of_path(const std::string& path);
 std::string song_line_text(const SongEntry& e);
 std::string schedule_time_digits(const SongEntry& e, Clock& clock);  // "hhmmss" or "------"
 std::string schedule_line_text(const SongEntry& e, Clock& clock);
-// Length estimate of a file of `size` bytes (the size of a 128 kbit/s stream).
-int32_t length_from_size(int64_t size);
 
 // Splits list file bytes into lines: a line ends at CR LF or LF, the last one needs no line
 // end, and nothing after the final line end is a line.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <thread>
 
 #include <sys/stat.h>
@@ -61,12 +62,19 @@ std::optional<int64_t> open_file_size(std::FILE* f) {
 
 }  // namespace
 
-std::optional<int64_t> StdFileSystem::file_size(const std::string& path) {
+std::optional<int64_t> StdFileSystem::read_window(const std::string& path, int64_t offset, size_t max_bytes,
+                                                  std::string& bytes) {
+  bytes.clear();
   if (!usable_name(path)) return std::nullopt;
   // One open and one status query of the open file: the size of what was opened.
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return std::nullopt;
   const std::optional<int64_t> size = open_file_size(f);
+  if (size && max_bytes > 0 && offset >= 0 && offset < *size && offset <= std::numeric_limits<long>::max() &&
+      std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0) {
+    bytes.resize(max_bytes);
+    bytes.resize(std::fread(bytes.data(), 1, max_bytes, f));
+  }
   std::fclose(f);
   return size;
 }

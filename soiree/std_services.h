@@ -15,7 +15,8 @@ class SystemClock : public Clock {
 
 class StdFileSystem : public PlatformFileSystem {
  public:
-  std::optional<int64_t> file_size(const std::string& path) override;
+  std::optional<int64_t> read_window(const std::string& path, int64_t offset, size_t max_bytes,
+                                     std::string& bytes) override;
   bool exists(const std::string& path) override;
   bool copy(const std::string& from, const std::string& to, bool fail_if_exists, std::string& error) override;
   bool remove(const std::string& path) override;

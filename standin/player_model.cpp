@@ -20,7 +20,12 @@ void PlayerModel::changed() {
   if (transport_listener_) transport_listener_(t_);
 }
 
+void PlayerModel::refuse_long_path() {
+  emit("refused a path longer than " + std::to_string(kMaxPlaylistPathBytes) + " bytes");
+}
+
 void PlayerModel::append_path_byte(intptr_t value) {
+  if (!takes_path_bytes_) return;
   const char byte = static_cast<char>(static_cast<unsigned char>(value & 0xFF));
   if (byte != 0) {
     if (pending_path_.size() < kMaxPlaylistPathBytes)
@@ -30,12 +35,22 @@ void PlayerModel::append_path_byte(intptr_t value) {
     return;
   }
   if (pending_too_long_) {
-    emit("refused a path longer than " + std::to_string(kMaxPlaylistPathBytes) + " bytes");
+    refuse_long_path();
   } else if (!pending_path_.empty()) {
     add_path(pending_path_);
   }
   pending_path_.clear();
   pending_too_long_ = false;
+}
+
+void PlayerModel::add_copied_path(const char* data, size_t size) {
+  size_t n = 0;
+  while (n < size && data[n] != 0) ++n;
+  if (n > kMaxPlaylistPathBytes) {
+    refuse_long_path();
+    return;
+  }
+  add_path(std::string(data, n));
 }
 
 void PlayerModel::add_path(const std::string& path) {
@@ -99,6 +114,10 @@ void PlayerModel::update() {
 
 void PlayerModel::play() {
   update();
+  if (refuses_play_) {
+    emit("refused to play");
+    return;
+  }
   if (entries_.empty()) {
     emit("play: the playlist is empty");
     return;

@@ -83,11 +83,17 @@ class PlayerModel {
   int version() const { return version_; }
   void set_version(int version) { version_ = version; }
   void set_title_style(TitleStyle style) { title_style_ = style; }
+  // Players that take paths only as WM_COPYDATA ignore the byte-per-message form.
+  void set_takes_path_bytes(bool takes) { takes_path_bytes_ = takes; }
+  // A player that refuses to play: the play request leaves it stopped.
+  void set_refuses_play(bool refuses) { refuses_play_ = refuses; }
 
   // Playlist.
   // One byte of a path as the path message carries it: only the low eight bits count; a 0 ends
   // the path and adds it (an empty path adds nothing). Bytes gathered so far survive a clear.
   void append_path_byte(intptr_t value);
+  // A path as WM_COPYDATA carries it: the bytes up to the first NUL (all when there is none).
+  void add_copied_path(const char* data, size_t size);
   void add_path(const std::string& path);
   void clear_playlist();
   size_t entry_count() const { return entries_.size(); }
@@ -141,6 +147,7 @@ class PlayerModel {
   };
 
   void emit(const std::string& line);
+  void refuse_long_path();
   void changed();
   // Starts the first entry from `index` on that opens, at clock time `start_clock`; stops
   // (at the last entry) when none does.
@@ -153,6 +160,8 @@ class PlayerModel {
   std::function<void(const TransportSnapshot&)> transport_listener_;
   int version_ = kDefaultPlayerVersion;
   TitleStyle title_style_ = TitleStyle::file_name;
+  bool takes_path_bytes_ = true;
+  bool refuses_play_ = false;
   std::vector<Entry> entries_;
   std::string pending_path_;
   bool pending_too_long_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 // Small fakes of Soiree's services for the native tests.
 #include <deque>
+#include <ostream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -61,14 +62,22 @@ class FakeFiles : public FileSystem {
     return false;
   }
 
-  std::optional<int64_t> file_size(const std::string& path) override {
+  std::optional<int64_t> read_window(const std::string& path, int64_t offset, size_t max_bytes,
+                                     std::string& bytes) override {
+    bytes.clear();
     if (is_locked(path)) return std::nullopt;
     auto s = sizes.find(path);
     if (s != sizes.end()) return s->second;
     auto it = files.find(path);
     if (it == files.end()) return std::nullopt;
-    return static_cast<int64_t>(it->second.size());
+    windows_read.push_back({path, offset});
+    const std::string& content = it->second;
+    if (offset >= 0 && static_cast<uint64_t>(offset) < content.size())
+      bytes = content.substr(static_cast<size_t>(offset), max_bytes);
+    return static_cast<int64_t>(content.size());
   }
+  // The windows read (path, offset), in order.
+  std::vector<std::pair<std::string, int64_t>> windows_read;
   bool exists(const std::string& path) override { return files.count(path) > 0 || sizes.count(path) > 0; }
   ReadStatus read_all(const std::string& path, size_t max_bytes, std::string& bytes, std::string& reason) override {
     if (is_locked(path)) {
@@ -143,8 +152,20 @@ struct Message {
   uintptr_t wparam;
   intptr_t lparam;
   bool posted;
+  std::string data = {};  // WM_COPYDATA: the bytes (its dwData in wparam)
   bool operator==(const Message&) const = default;
 };
+
+inline void PrintTo(const Message& m, std::ostream* os) {
+  *os << (m.posted ? "post " : "send ") << m.window << " " << std::hex << m.msg << std::dec << " (" << m.wparam << ", "
+      << m.lparam << ")";
+  if (!m.data.empty()) *os << " data of " << m.data.size() << " bytes \"" << m.data.c_str() << "\"";
+}
+
+constexpr unsigned kWmCopyData = 0x4A;
+// A first-generation player's version (byte-per-message paths) and a later one's (WM_COPYDATA).
+constexpr int kPlayer1x = 0x16AF;
+constexpr int kPlayer2x = 0x2000;
 
 // Player windows behind a transport. Posted messages wait in a queue: like a real message loop,
 // the player handles a sent message that reaches it before the messages posted earlier, and
@@ -155,7 +176,11 @@ class FakePlayers : public MessageTransport {
     WindowHandle window = 0;
     std::string cls = "Winamp v1.x";
     std::string title = "Winamp";
-    int version = 0x2000;
+    int version = kPlayer1x;
+    bool takes_path_bytes = true;  // false: paths only as WM_COPYDATA
+    bool refuses_play = false;     // the play request leaves it stopped
+    std::string program = "winamp.exe";
+    uint32_t process_id = 0;  // 0: the window's number
     int state = 0;  // 0 stopped, 1 playing, 3 paused
     std::string building, playlist;
     int song_ms = 0, position_ms = 0;
@@ -175,7 +200,7 @@ class FakePlayers : public MessageTransport {
       if (p.window == w) return &p;
     return nullptr;
   }
-  Player& add(WindowHandle w, int version = 0x2000, std::string title = "Winamp") {
+  Player& add(WindowHandle w, int version = kPlayer1x, std::string title = "Winamp") {
     Player p;
     p.window = w;
     p.version = version;
@@ -192,6 +217,7 @@ class FakePlayers : public MessageTransport {
         case 0:
           return p->version;
         case 100:
+          if (!p->takes_path_bytes) return 0;
           if (m.wparam == 0) {
             p->playlist = p->building;
             p->building.clear();
@@ -203,7 +229,7 @@ class FakePlayers : public MessageTransport {
           p->playlist.clear();
           return 0;
         case 102: {
-          if (p->playlist.empty()) return 0;
+          if (p->playlist.empty() || p->refuses_play) return 0;
           p->state = 1;
           p->position_ms = 0;
           auto it = song_ms.find(p->playlist);
@@ -218,6 +244,11 @@ class FakePlayers : public MessageTransport {
           return p->state ? p->position_ms : -1;
       }
       return 0;
+    }
+    if (m.msg == kWmCopyData) {
+      if (m.wparam != 100) return 0;
+      p->playlist = m.data.substr(0, m.data.find('\0'));
+      return 1;
     }
     if (m.msg == kWmCommand) {
       switch (m.wparam) {
@@ -286,6 +317,17 @@ class FakePlayers : public MessageTransport {
     pump();
     return answer;
   }
+  std::optional<intptr_t> send_copy_data(WindowHandle w, unsigned long tag, const std::string& data) override {
+    if (hung.count(w)) {
+      ++timed_out;
+      return std::nullopt;
+    }
+    Message m{w, kWmCopyData, tag, 0, false, data};
+    if (record_log) log.push_back(m);
+    const intptr_t answer = handle(m);
+    pump();
+    return answer;
+  }
   void post(WindowHandle w, unsigned msg, uintptr_t wp, intptr_t lp) override {
     Message m{w, msg, wp, lp, true};
     if (record_log) log.push_back(m);
@@ -309,6 +351,14 @@ class FakePlayers : public MessageTransport {
     Player* p = find(w);
     return p ? p->title : "";
   }
+  uint32_t process_id(WindowHandle w) override {
+    Player* p = find(w);
+    return p ? (p->process_id ? p->process_id : static_cast<uint32_t>(w)) : 0;
+  }
+  std::string program(WindowHandle w) override {
+    Player* p = find(w);
+    return p ? p->program : "";
+  }
 };
 
 class FakeLinkUi : public PlayerLinkUi {
@@ -329,7 +379,7 @@ class FakeWindow : public WindowSide {
  public:
   std::map<Ctl, bool> enabled;
   std::map<Ctl, std::string> captions;
-  std::vector<std::string> hints, titles;
+  std::vector<std::string> hints, titles, told;
   std::map<int, bool> blinking;
   std::vector<std::function<void()>> threads;
   FakeClock* clock = nullptr;
@@ -341,6 +391,7 @@ class FakeWindow : public WindowSide {
   void set_title(const std::string& t) override { titles.push_back(t); }
   void start_blink(int t) override { blinking[t] = true; }
   void stop_blink(int t) override { blinking[t] = false; }
+  void tell(const std::string& t) override { told.push_back(t); }
   void start_thread(std::function<void()> work) override { threads.push_back(std::move(work)); }
   void wait_serving(int ms) override {
     if (clock && ms > 0) clock->sleep_ms(ms);

@@ -53,16 +53,80 @@ TEST_F(PartyFixture, PartyLoopPlaysBothSongsAndMovesThemToThePlayedList) {
   EXPECT_GE(fx.clock.slept_ms, 6000);
 }
 
-TEST_F(PartyFixture, WithoutWaitingForTheStartTheFirstQueryWouldSkipSongs) {
+TEST_F(PartyFixture, WithoutWaitingForTheStartTheFirstQueryReadsStopped) {
   players.add(0x10);
   fill(main, {"C:\\a.mp3", "C:\\b.mp3"});
   engine.start_wait_polls = 0;  // ask once, as soon as the start is posted
   engine.party_worker(ListId::Main);
-  // The first query read "stopped", so "a" counted as over at once and "b" replaced it: the
-  // two songs took the time of one.
+  // The first query read "stopped" although "a" was about to play: taken for a song the player
+  // did not play, it stays in the list and the loop ends.
+  EXPECT_EQ(paths(main), (std::vector<std::string>{"C:\\a.mp3", "C:\\b.mp3"}));
+  EXPECT_EQ(played.count(), 0);
+  EXPECT_EQ(window.told, std::vector<std::string>{not_played_text("C:\\a.mp3")});
+}
+
+// A player of version 2 or later that takes paths only as WM_COPYDATA plays the whole list.
+TEST_F(PartyFixture, PartyLoopThroughA2xPlayerThatTakesOnlyCopiedPathsPlaysEverySong) {
+  players.add(0x10, kPlayer2x).takes_path_bytes = false;
+  fill(main, {"C:\\a.mp3", "C:\\b.mp3", "C:\\c.mp3"});
+  engine.start_party(ListId::Main);
+  window.run_threads();
+  EXPECT_EQ(player().started, (std::vector<std::string>{"C:\\a.mp3", "C:\\b.mp3", "C:\\c.mp3"}));
   EXPECT_EQ(main.count(), 0);
-  EXPECT_EQ(player().started, (std::vector<std::string>{"C:\\a.mp3", "C:\\b.mp3"}));
-  EXPECT_LT(fx.clock.slept_ms, 6000);
+  EXPECT_EQ(paths(played), (std::vector<std::string>{"C:\\c.mp3", "C:\\b.mp3", "C:\\a.mp3"}));
+  EXPECT_TRUE(window.told.empty());
+  EXPECT_GE(fx.clock.slept_ms, 9000);
+}
+
+// Players that answer but do not play what they were given: one that refuses to play, and one
+// whose version says 1.x but that takes paths only as WM_COPYDATA (the bytes reach nobody). Every
+// loop stops after the first song, leaves its list as it was and says which song did not play.
+TEST_F(PartyFixture, ALoopStopsWhenThePlayerDoesNotPlayAndKeepsTheList) {
+  struct Player {
+    const char* what;
+    int version;
+    bool takes_bytes, refuses;
+  } kinds[] = {{"refuses to play", kPlayer2x, true, true}, {"drops path bytes", kPlayer1x, false, false}};
+  enum class Loop { PartyMain, PartySupport, ListLoop };
+  for (const Player& k : kinds) {
+    for (Loop loop : {Loop::PartyMain, Loop::PartySupport, Loop::ListLoop}) {
+      SCOPED_TRACE(std::string(k.what) + " loop " + std::to_string(static_cast<int>(loop)));
+      PartyRig rig;
+      auto& p = rig.players.add(0x10, k.version);
+      p.takes_path_bytes = k.takes_bytes;
+      p.refuses_play = k.refuses;
+      SongList& l = loop == Loop::PartySupport ? rig.support : rig.main;
+      for (const char* path : {"C:\\a.mp3", "C:\\b.mp3"}) {
+        rig.fx.files.add(path, 16000 * 3);
+        ASSERT_EQ(l.AddSong(path, nullptr), kAdded);
+      }
+      l.select(-1);
+      if (loop == Loop::ListLoop)
+        rig.party.start_list_loop(ListId::Main);
+      else
+        rig.party.start_party(loop == Loop::PartyMain ? ListId::Main : ListId::Support);
+      rig.window.run_threads();
+      EXPECT_EQ(paths(l), (std::vector<std::string>{"C:\\a.mp3", "C:\\b.mp3"}));
+      EXPECT_EQ(rig.played.count(), 0);
+      EXPECT_EQ(rig.window.told, std::vector<std::string>{not_played_text("C:\\a.mp3")});
+      EXPECT_FALSE(rig.party.any_running());
+      EXPECT_FALSE(rig.window.enabled[Ctl::Next]);
+      // It was given a few seconds (on the test's clock), not an endless wait.
+      EXPECT_GE(rig.fx.clock.slept_ms, 100 * rig.party.start_wait_polls);
+      EXPECT_LT(rig.fx.clock.slept_ms, 200 * rig.party.start_wait_polls);
+    }
+  }
+  EXPECT_NE(not_played_text("C:\\a.mp3").find("'C:\\a.mp3'"), std::string::npos);
+}
+
+// A stop that comes while the loop waits for the start ends it without a word about the song.
+TEST_F(PartyFixture, AStopWhileWaitingForTheStartSaysNothing) {
+  players.add(0x10).refuses_play = true;
+  fill(main, {"C:\\a.mp3"});
+  each_sleep = [&] { engine.stop_request(ListId::Main) = 1; };
+  engine.party_worker(ListId::Main);
+  EXPECT_EQ(main.count(), 1);
+  EXPECT_TRUE(window.told.empty());
 }
 
 TEST_F(PartyFixture, NoPlayerEndsTheLoopAtOnceAndResetsTheButton) {

@@ -19,7 +19,7 @@ class FakePlatformFiles : public PlatformFileSystem {
   std::map<std::string, int64_t> told_sizes;  // what open_read says instead of the real size
   int open = 0;                    // files opened and not closed
 
-  std::optional<int64_t> file_size(const std::string&) override { return std::nullopt; }
+  std::optional<int64_t> read_window(const std::string&, int64_t, size_t, std::string&) override { return std::nullopt; }
   bool exists(const std::string& path) override { return files.count(path) > 0; }
   bool copy(const std::string&, const std::string&, bool, std::string&) override { return false; }
   bool remove(const std::string& path) override {

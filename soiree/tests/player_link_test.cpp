@@ -50,13 +50,14 @@ TEST(PlayerLinkSearch, OldPlayerIsSearchedForOnEveryConnect) {
 
 TEST_F(LinkFixture, TwoPlayersAskWhichOneAndCancelKeepsThePrevious) {
   players.others = {0x5};
-  players.add(0x10, 0x2000, "Song A - Winamp");
-  players.add(0x20, 0x2000, "Song B - Winamp");
+  players.add(0x10, kPlayer2x, "Song A - Winamp");
+  players.add(0x20, kPlayer2x, "Song B - Winamp");
   players.players[1].cls = "  Winamp v1.x  ";  // blanks around the class name are trimmed
   ui.choice = 0;
   EXPECT_EQ(link.Connect(), 0x10u);
   ASSERT_EQ(ui.offered.size(), 1u);
-  EXPECT_EQ(ui.offered[0], (std::vector<std::string>{"Song A - Winamp", "Song B - Winamp"}));
+  EXPECT_EQ(ui.offered[0], (std::vector<std::string>{"Song A - Winamp  (winamp.exe, process 16)",
+                                                     "Song B - Winamp  (winamp.exe, process 32)"}));
   EXPECT_EQ(link.candidates(), (std::vector<WindowHandle>{0x10, 0x20}));
 
   FakePlayers ps2;
@@ -77,13 +78,26 @@ TEST_F(LinkFixture, TwoPlayersAskWhichOneAndCancelKeepsThePrevious) {
   EXPECT_EQ(l3.Connect(), 0u);  // Cancel with none remembered: not connected
 }
 
-TEST_F(LinkFixture, PlayFileSendsClearPathBytesEndAndPostsPlay) {
-  players.add(0x10);
+// Two players of one title (two copies of one player, both stopped) are told apart by program
+// and process; a title the program does not tell comes with the process alone.
+TEST_F(LinkFixture, TwoPlayersOfOneTitleAreToldApart) {
+  players.add(0x10, kPlayer2x, "Winamp [Stopped]").process_id = 1200;
+  players.add(0x20, kPlayer2x, "Winamp [Stopped]").process_id = 1300;
+  players.players[1].program = "";
+  link.Connect();
+  ASSERT_EQ(ui.offered.size(), 1u);
+  EXPECT_EQ(ui.offered[0], (std::vector<std::string>{"Winamp [Stopped]  (winamp.exe, process 1200)",
+                                                     "Winamp [Stopped]  (process 1300)"}));
+}
+
+TEST_F(LinkFixture, PlayFileToA1xPlayerSendsClearPathBytesEndAndPostsPlay) {
+  players.add(0x10, kPlayer1x);
   ASSERT_TRUE(link.Connect());
   players.log.clear();
   ASSERT_TRUE(link.PlayFile("C:\\\xe9"));
   const std::vector<Message> expect = {
       {0x10, kWmUser, 0, 0, false},                  // version (Connect)
+      {0x10, kWmUser, 0, 0, false},                  // version: which form the path takes
       {0x10, kWmUser, 0, 101, true},                 // clear, posted
       {0x10, kWmUser, 'C', 100, false},
       {0x10, kWmUser, ':', 100, false},
@@ -95,6 +109,37 @@ TEST_F(LinkFixture, PlayFileSendsClearPathBytesEndAndPostsPlay) {
   EXPECT_EQ(players.log, expect);
   players.pump();
   EXPECT_EQ(players.players[0].started, std::vector<std::string>{"C:\\\xe9"});
+}
+
+// From version 0x2000 on the path goes as one WM_COPYDATA (dwData 100, the path and its NUL); the
+// clear is sent before it, since a posted one would be handled after the path and empty the
+// list again. A player that takes only this form plays the file.
+TEST_F(LinkFixture, PlayFileToA2xPlayerCopiesThePathInOneMessage) {
+  for (int version : {kPlayer2x, 0x2081, 0x5666}) {
+    SCOPED_TRACE(version);
+    FakePlayers ps;
+    FakeLinkUi u;
+    ps.add(0x10, version).takes_path_bytes = false;
+    CPlayerLink l(ps, u);
+    ASSERT_TRUE(l.PlayFile("C:\\\xe9.mp3"));
+    const std::vector<Message> expect = {
+        {0x10, kWmUser, 0, 0, false},    // version: which form the path takes
+        {0x10, kWmUser, 0, 101, false},  // clear, sent
+        {0x10, kWmCopyData, 100, 0, false, std::string("C:\\\xe9.mp3\0", 9)},
+        {0x10, kWmUser, 0, 102, true},   // play, posted
+    };
+    EXPECT_EQ(ps.log, expect);
+    ps.pump();
+    EXPECT_EQ(ps.players[0].started, std::vector<std::string>{"C:\\\xe9.mp3"});
+  }
+  // The byte form does not reach such a player: a 1.x-style handing over plays nothing.
+  FakePlayers ps;
+  FakeLinkUi u;
+  ps.add(0x10, kPlayer1x).takes_path_bytes = false;
+  CPlayerLink l(ps, u);
+  ASSERT_TRUE(l.PlayFile("C:\\a.mp3"));
+  ps.pump();
+  EXPECT_TRUE(ps.players[0].started.empty());
 }
 
 TEST_F(LinkFixture, OperationsAndTheirMessages) {
@@ -130,7 +175,7 @@ TEST_F(LinkFixture, OperationsAndTheirMessages) {
   EXPECT_FALSE(link.IsPlaying());
   p.state = 0;
   EXPECT_EQ(link.GetPosition(), 0);  // -1 ms reads as 0 s
-  EXPECT_EQ(link.GetVersion(), 0x2000);
+  EXPECT_EQ(link.GetVersion(), kPlayer1x);
 }
 
 TEST_F(LinkFixture, APlayerThatQuitIsFoundAgain) {

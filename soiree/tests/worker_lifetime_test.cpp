@@ -120,6 +120,7 @@ class ThreadWindow : public WindowSide {
   void set_title(const std::string&) override {}
   void start_blink(int) override {}
   void stop_blink(int) override {}
+  void tell(const std::string&) override {}
   void start_thread(std::function<void()> work) override { threads.emplace_back(std::move(work)); }
   void wait_serving(int) override {
     ++waits;

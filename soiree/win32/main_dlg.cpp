@@ -212,6 +212,9 @@ INT_PTR CMainDlg::handle(UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_APP + 2:
       if (scheduler_ && !IsWindow(scheduler_->hwnd())) scheduler_.reset();
       return TRUE;
+    case kTellMessage:
+      show_told(lparam);
+      return TRUE;
     case WM_COMMAND:
       command(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam));
       return TRUE;

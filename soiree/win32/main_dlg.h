@@ -40,12 +40,15 @@ class CMainDlg : public WindowSide {
   void stop_blink(int timer) override;
   void start_thread(std::function<void()> work) override { start_worker(std::move(work)); }
   void wait_serving(int ms) override { wait_serving_ms(ms); }
+  void tell(const std::string& text) override;
 
  private:
   // The first control id of each list's row: main, support, played.
   static constexpr int kRowBase[3] = {IDC_ROW_MAIN, IDC_ROW_SUPPORT, IDC_ROW_PLAYED};
   static constexpr UINT_PTR kAlarmTimer = 1;
   static constexpr UINT_PTR kBlinkTimer0 = 100;  // + the number of the blinking button's timer
+  // Posted by tell(): lParam a heap copy of the text, shown and freed by the window.
+  static constexpr UINT kTellMessage = WM_APP + 3;
 
   // main_dlg.cpp: the window's life, its messages, the scheduler and alarm windows.
   friend INT_PTR CALLBACK dialog_object_proc<CMainDlg>(HWND, UINT, WPARAM, LPARAM);
@@ -74,6 +77,7 @@ class CMainDlg : public WindowSide {
   void title_for_row(int row);
   void update_time_field(int row, bool total);
   void update_alarm_field();
+  void show_told(LPARAM text);
 
   SongList& list(int row) { return lists_[row]->model(); }
   SongList& played() { return lists_[2]->model(); }

@@ -3,6 +3,8 @@
 
 #include <commctrl.h>
 
+#include <memory>
+
 #include "common/lookup_table.h"
 #include "soiree/win32/resource.h"
 
@@ -73,4 +75,14 @@ void CMainDlg::update_alarm_field() {
   if (text == alarm_text_) return;
   alarm_text_ = text;
   SetDlgItemTextA(hwnd_, IDC_ALARM_FIELD, text.c_str());
+}
+
+void CMainDlg::tell(const std::string& text) {
+  auto* copy = new std::string(text);
+  if (!PostMessageA(hwnd_, kTellMessage, 0, reinterpret_cast<LPARAM>(copy))) delete copy;
+}
+
+void CMainDlg::show_told(LPARAM text) {
+  const std::unique_ptr<std::string> owned(reinterpret_cast<std::string*>(text));
+  soiree_box(hwnd_, *owned, MB_OK | MB_ICONEXCLAMATION);
 }

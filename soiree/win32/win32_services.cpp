@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <memory>
@@ -74,13 +75,23 @@ bool last_error(std::string& error) {
 
 }  // namespace
 
-std::optional<int64_t> Win32FileSystem::file_size(const std::string& path) {
+std::optional<int64_t> Win32FileSystem::read_window(const std::string& path, int64_t offset, size_t max_bytes,
+                                                    std::string& bytes) {
+  bytes.clear();
   if (!usable_name(path)) return std::nullopt;
   const ScopedHandle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!f) return std::nullopt;
   LARGE_INTEGER size;
   if (!GetFileSizeEx(f.get(), &size)) return std::nullopt;
+  LARGE_INTEGER at;
+  at.QuadPart = offset;
+  if (max_bytes > 0 && offset >= 0 && offset < size.QuadPart && SetFilePointerEx(f.get(), at, nullptr, FILE_BEGIN)) {
+    bytes.resize(std::min<size_t>(max_bytes, MAXDWORD));
+    DWORD got = 0;
+    if (!ReadFile(f.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) got = 0;
+    bytes.resize(got);
+  }
   return static_cast<int64_t>(size.QuadPart);
 }
 
@@ -154,6 +165,14 @@ intptr_t Win32Transport::send(WindowHandle w, unsigned message, uintptr_t wparam
   return static_cast<intptr_t>(SendMessageA(reinterpret_cast<HWND>(w), message, wparam, lparam));
 }
 
+std::optional<intptr_t> Win32Transport::send_copy_data(WindowHandle w, unsigned long tag, const std::string& data) {
+  COPYDATASTRUCT copy{};
+  copy.dwData = tag;
+  copy.cbData = static_cast<DWORD>(data.size());
+  copy.lpData = const_cast<char*>(data.data());
+  return send_bounded(w, WM_COPYDATA, reinterpret_cast<WPARAM>(g_main), reinterpret_cast<LPARAM>(&copy));
+}
+
 std::optional<intptr_t> Win32Transport::send_bounded(WindowHandle w, unsigned message, uintptr_t wparam,
                                                      intptr_t lparam) {
   if (!w) return 0;
@@ -197,6 +216,31 @@ std::string Win32Transport::title(WindowHandle w) {
   char buf[1024] = {};
   const int n = GetWindowTextA(reinterpret_cast<HWND>(w), buf, sizeof buf);
   return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+uint32_t Win32Transport::process_id(WindowHandle w) {
+  DWORD id = 0;
+  GetWindowThreadProcessId(reinterpret_cast<HWND>(w), &id);
+  return id;
+}
+
+std::string Win32Transport::program(WindowHandle w) {
+  const DWORD id = process_id(w);
+  if (!id) return {};
+  // The system's list of processes names every program without opening its process.
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return {};
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  std::string name;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    if (entry.th32ProcessID != id) continue;
+    name = entry.szExeFile;
+    break;
+  }
+  CloseHandle(snapshot);
+  const size_t slash = name.find_last_of("\\/");
+  return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
 void Win32LinkUi::no_player() { soiree_box(nullptr, kNoPlayerText, MB_OK); }

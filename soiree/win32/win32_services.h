@@ -48,7 +48,8 @@ std::string system_error_text(DWORD code);
 // The file rules on the system's file calls, with its sharing modes and error texts.
 class Win32FileSystem : public PlatformFileSystem {
  public:
-  std::optional<int64_t> file_size(const std::string& path) override;
+  std::optional<int64_t> read_window(const std::string& path, int64_t offset, size_t max_bytes,
+                                     std::string& bytes) override;
   bool exists(const std::string& path) override;
   bool copy(const std::string& from, const std::string& to, bool fail_if_exists, std::string& error) override;
   bool remove(const std::string& path) override;
@@ -75,10 +76,13 @@ class Win32Transport : public MessageTransport {
   std::optional<intptr_t> send_bounded(WindowHandle window, unsigned message, uintptr_t wparam,
                                        intptr_t lparam) override;
   void post(WindowHandle window, unsigned message, uintptr_t wparam, intptr_t lparam) override;
+  std::optional<intptr_t> send_copy_data(WindowHandle window, unsigned long tag, const std::string& data) override;
   WindowHandle find_window(const char* class_name) override;
   std::vector<WindowHandle> top_level_windows() override;
   std::string class_name(WindowHandle window) override;
   std::string title(WindowHandle window) override;
+  uint32_t process_id(WindowHandle window) override;
+  std::string program(WindowHandle window) override;
 };
 
 // "No WinAmp found..." and CSelectPlayerDlg.

@@ -71,6 +71,10 @@ int parse_play_options(int argc, char** argv, int first, PlayOptions& o) {
       o.script = argv[++i];
     } else if (a == "--log" && has_value) {
       o.log = argv[++i];
+    } else if (a == "--copydata-only") {
+      o.copydata_only = true;
+    } else if (a == "--refuse-play") {
+      o.refuse_play = true;
     } else if (a.rfind("--", 0) == 0) {
       const bool takes_value = a == "--dsp" || a == "--dsp-module" || a == "--vis" || a == "--vis-module" ||
                                a == "--version" || a == "--clock" || a == "--title" || a == "--script" || a == "--log";

@@ -23,6 +23,8 @@ struct PlayOptions {
   TitleStyle title = TitleStyle::file_name;
   std::string script;
   std::string log;
+  bool copydata_only = false;  // paths only as WM_COPYDATA, as some 2.x players take them
+  bool refuse_play = false;    // the play request leaves the player stopped
 };
 
 // Parses the arguments after "play". Returns 0, or 2 after printing what is wrong.

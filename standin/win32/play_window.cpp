@@ -136,6 +136,13 @@ LRESULT PlayerApp::handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       refresh();
       return answer;
     }
+    case WM_COPYDATA: {
+      const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+      if (!data || data->dwData != kCopyDataPlayFile || (data->cbData && !data->lpData)) return FALSE;
+      model_->add_copied_path(static_cast<const char*>(data->lpData), data->cbData);
+      refresh();
+      return TRUE;
+    }
     case WM_COMMAND: {
       const int id = LOWORD(wparam);
       if (id == kCmdFadeOutStop) {

@@ -41,6 +41,8 @@ PlayerApp::PlayerApp(const PlayOptions& options) : options_(options) {
   model_ = std::make_unique<PlayerModel>(*clock_, songs_);
   model_->set_version(options.version);
   model_->set_title_style(options.title);
+  model_->set_takes_path_bytes(!options.copydata_only);
+  model_->set_refuses_play(options.refuse_play);
   model_->set_event_sink([this](const std::string& line) { event(line); });
   program_path_ = module_file_name(nullptr);
 }

@@ -7,7 +7,8 @@
 //        (with --config, "--click ID@SECONDS" presses a control of the configuration windows)
 //   standin democlip OUT.wav [SECONDS]
 //   standin play [--dsp PLUGIN.dll [--dsp-module N]]... [--vis PLUGIN.dll [--vis-module N]] [--version N]
-//                [--clock auto|device|silent|manual] [--title name|path] [--script FILE] [--log FILE] [FILE.wav...]
+//                [--clock auto|device|silent|manual] [--title name|path] [--script FILE] [--log FILE]
+//                [--copydata-only] [--refuse-play] [FILE.wav...]
 #include <windows.h>
 
 #include <algorithm>
@@ -35,7 +36,7 @@ int usage() {
                "       standin democlip OUT.wav [SECONDS]\n"
                "       standin play [--dsp PLUGIN.dll [--dsp-module N]]... [--vis PLUGIN.dll [--vis-module N]] [--version N]\n"
                "                    [--clock auto|device|silent|manual] [--title name|path] [--script FILE]\n"
-               "                    [--log FILE] [FILE.wav...]\n");
+               "                    [--log FILE] [--copydata-only] [--refuse-play] [FILE.wav...]\n");
   return 2;
 }
 
