@@ -23,6 +23,8 @@ class Asker {
   virtual Answer ask(const Question& question) = 0;
   // The platform's standard message for a file that could not be read or written.
   virtual void file_error(const std::string& path, const std::string& reason) = 0;
+  // A message (OK) whose text is UTF-8, for names the system code page cannot show.
+  virtual void tell_utf8(const std::string& text) = 0;
 };
 
 // Result of reading a whole file.
@@ -36,6 +38,13 @@ class FileSystem {
   // cannot be opened.
   virtual std::optional<int64_t> read_window(const std::string& path, int64_t offset, size_t max_bytes,
                                              std::string& bytes) = 0;
+  // A file name written in UTF-8 as the system's file calls take it (the system code page);
+  // nothing when the code page cannot hold it or it is no valid UTF-8. Here: ASCII names only.
+  virtual std::optional<std::string> name_from_utf8(const std::string& utf8) {
+    for (char c : utf8)
+      if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+    return utf8;
+  }
   // The size alone.
   std::optional<int64_t> file_size(const std::string& path) {
     std::string none;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/trim_blanks.h"
+#include "soiree/extended_list.h"
 
 namespace {
 
@@ -45,6 +46,14 @@ std::string schedule_line_text(const SongEntry& e, Clock& clock) {
   const std::string d = schedule_time_digits(e, clock);
   const std::string head = d.substr(0, 2) + ":" + d.substr(2, 2) + ":" + d.substr(4, 2) + "\t";
   return head + song_line_text(e);
+}
+
+std::string unconvertible_paths_text(const std::vector<std::string>& utf8_paths) {
+  constexpr size_t kNamed = 10;  // the box stays on the screen
+  std::string text = "These songs were not added: this system cannot write their paths.\r";
+  for (size_t i = 0; i < utf8_paths.size() && i < kNamed; ++i) text += "\r'" + utf8_paths[i] + "'";
+  if (utf8_paths.size() > kNamed) text += "\r... and " + std::to_string(utf8_paths.size() - kNamed) + " more";
+  return text;
 }
 
 bool next_list_line(const std::string& bytes, size_t& at, std::string& line) {
@@ -408,8 +417,25 @@ bool SongList::LoadList(const std::string& path, const SongList* played) {
   size_t at = 0;
   std::string line, time_line;
   if (kind_ == ListKind::Songs) {
-    while (next_list_line(bytes, at, line))
+    const ListForm form = list_form(path);
+    if (form != ListForm::Plain && bytes.compare(0, kUtf8Bom.size(), kUtf8Bom) == 0) at = kUtf8Bom.size();
+    std::vector<std::string> unnamed;  // UTF-8 paths the system code page cannot hold
+    while (next_list_line(bytes, at, line)) {
+      if (form != ListForm::Plain) {
+        if (is_list_comment(line)) continue;
+        if (form == ListForm::M3u8) {
+          std::optional<std::string> name = s_.files->name_from_utf8(line);
+          if (!name) {
+            unnamed.push_back(line);
+            continue;
+          }
+          line = std::move(*name);
+        }
+        line = song_path_in_list(path, line);
+      }
       if (AddSong(line, played) == kCancelled) break;
+    }
+    if (!unnamed.empty()) s_.asker->tell_utf8(unconvertible_paths_text(unnamed));
   } else {
     while (next_list_line(bytes, at, line) && next_list_line(bytes, at, time_line)) {
       if (AddEntry(line) != kAdded) break;

@@ -59,6 +59,8 @@ std::vector<std::string> split_list_lines(const std::string& bytes);
 // the end of the bytes.
 bool next_list_line(const std::string& bytes, size_t& at, std::string& line);
 size_t count_list_lines(const std::string& bytes);
+// The one message naming the paths of a ".m3u8" list that the system code page cannot hold.
+std::string unconvertible_paths_text(const std::vector<std::string>& utf8_paths);
 // A trimmed time line "hhmmss" of a schedule file: empty means no start time.
 bool parse_schedule_time(const std::string& line, int& hour, int& minute, int& second);
 

@@ -16,6 +16,7 @@ class NoQuestions : public Asker {
  public:
   Answer ask(const Question&) override { return Answer::No; }
   void file_error(const std::string&, const std::string&) override {}
+  void tell_utf8(const std::string&) override {}
 };
 
 struct Library {

@@ -39,6 +39,8 @@ class FakeAsker : public Asker {
   void file_error(const std::string& path, const std::string& reason) override {
     file_errors.push_back(path + ": " + reason);
   }
+  std::vector<std::string> told_utf8;
+  void tell_utf8(const std::string& text) override { told_utf8.push_back(text); }
   std::vector<std::string> texts() const {
     std::vector<std::string> t;
     for (const auto& q : asked) t.push_back(q.text);
@@ -75,6 +77,29 @@ class FakeFiles : public FileSystem {
     if (offset >= 0 && static_cast<uint64_t>(offset) < content.size())
       bytes = content.substr(static_cast<size_t>(offset), max_bytes);
     return static_cast<int64_t>(content.size());
+  }
+  // The Western code page (1252) as far as the tests need it: ASCII, Latin-1 letters and the euro sign.
+  std::optional<std::string> name_from_utf8(const std::string& utf8) override {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+      const auto b = [&](size_t k) { return static_cast<unsigned char>(utf8[k]); };
+      uint32_t cp = b(i);
+      size_t n = cp < 0x80 ? 1 : (cp >> 5) == 6 ? 2 : (cp >> 4) == 14 ? 3 : (cp >> 3) == 30 ? 4 : 0;
+      if (n == 0 || i + n > utf8.size()) return std::nullopt;
+      if (n > 1) cp &= 0x3F >> (n - 1);
+      for (size_t k = 1; k < n; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return std::nullopt;
+        cp = cp << 6 | (b(i + k) & 0x3F);
+      }
+      i += n;
+      if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
+        out += static_cast<char>(cp);
+      else if (cp == 0x20AC)
+        out += '\x80';
+      else
+        return std::nullopt;
+    }
+    return out;
   }
   // The windows read (path, offset), in order.
   std::vector<std::pair<std::string, int64_t>> windows_read;

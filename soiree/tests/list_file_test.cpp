@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <random>
 
+#include "soiree/extended_list.h"
 #include "soiree/song_list.h"
 #include "soiree/std_services.h"
 #include "soiree/tests/fakes.h"
@@ -81,15 +82,104 @@ TEST_F(ListFileTest, SavedListLoadsBackWithoutQuestions) {
   EXPECT_EQ(again.file_title(), "party.pli");
 }
 
-TEST_F(ListFileTest, M3uHeaderIsOfferedAsAMissingSongAndNoGoesOn) {
+// Soiree's own lists hold paths only: a header line in a ".pli" file is asked about like a missing
+// song, and No goes on.
+TEST_F(ListFileTest, PliHeaderIsOfferedAsAMissingSongAndNoGoesOn) {
   fx.files.add("C:\\a.mp3", 1);
   fx.files.add("C:\\b.mp3", 1);
-  fx.files.files["C:\\x.m3u"] = "#EXTM3U\r\nC:\\a.mp3\r\n#EXTINF:1,b\nC:\\b.mp3";
+  fx.files.files["C:\\x.pli"] = "\xEF\xBB\xBF#EXTM3U\r\nC:\\a.mp3\r\n#EXTINF:1,b\nC:\\b.mp3";
   fx.asker.fallback = Answer::No;
-  ASSERT_TRUE(list.LoadList("C:\\x.m3u", nullptr));
+  ASSERT_TRUE(list.LoadList("C:\\x.pli", nullptr));
   EXPECT_EQ(paths(list), (std::vector<std::string>{"C:\\a.mp3", "C:\\b.mp3"}));
-  EXPECT_EQ(fx.asker.texts(), (std::vector<std::string>{"'#EXTM3U'\r\rFile was not found! Retry?",
+  EXPECT_EQ(fx.asker.texts(), (std::vector<std::string>{"'\xEF\xBB\xBF#EXTM3U'\r\rFile was not found! Retry?",
                                                          "'#EXTINF:1,b'\r\rFile was not found! Retry?"}));
+}
+
+// Extended playlists as players write them, and the songs each yields.
+TEST_F(ListFileTest, ExtendedListsYieldTheirSongs) {
+  for (const char* p : {"C:\\Songs\\a.mp3", "D:\\Music\\Lists\\b.mp3", "D:\\Music\\Lists\\sub\\c.mp3",
+                        "D:\\Music\\other\\d.mp3", "D:\\top\\e.mp3", "\\\\nas\\music\\f.mp3", "D:\\Music\\Lists\\Caf\xe9.mp3",
+                        "D:\\Music\\Lists\\\x80uro 1\xbd.mp3", "D:\\Music\\Lists\\Caf\xc3\xa9.mp3"})
+    fx.files.add(p, 16000);
+  const std::string extinf = "#EXTINF:215,Artist - Title\r\n";
+  struct Case {
+    const char* what;
+    std::string list, bytes;
+    std::vector<std::string> songs;
+    std::vector<std::string> unconvertible;  // named in the one message
+  } cases[] = {
+      {"m3u with BOM, header, titles, a comment, absolute and relative paths", "D:\\Music\\Lists\\party.m3u",
+       "\xEF\xBB\xBF#EXTM3U\r\n" + extinf + "C:\\Songs\\a.mp3\r\n# picked by Ann\r\n" + extinf + "b.mp3\r\n" + extinf +
+           "sub/c.mp3\r\n..\\other\\.\\d.mp3\r\n\\top\\e.mp3\r\n\\\\nas\\music\\f.mp3\r\n",
+       {"C:\\Songs\\a.mp3", "D:\\Music\\Lists\\b.mp3", "D:\\Music\\Lists\\sub\\c.mp3", "D:\\Music\\other\\d.mp3",
+        "D:\\top\\e.mp3", "\\\\nas\\music\\f.mp3"},
+       {}},
+      {"upper-case extension, LF line ends, no end after the last line", "D:\\Music\\Lists\\LIST.M3U",
+       "#EXTM3U\n#EXTINF:-1,b\nb.mp3\n../../Music/Lists/sub/c.mp3", {"D:\\Music\\Lists\\b.mp3", "D:\\Music\\Lists\\sub\\c.mp3"}, {}},
+      {"m3u8: UTF-8 paths in the code page are converted, others named", "D:\\Music\\Lists\\world.m3u8",
+       "\xEF\xBB\xBF#EXTM3U\r\n" + extinf + "Caf\xC3\xA9.mp3\r\n\xE2\x82\xACuro 1\xC2\xBD.mp3\r\n" + extinf +
+           "\xE6\x97\xA5\xE6\x9C\xAC.mp3\r\nC:\\Songs\\a.mp3\r\n\xC5\x81\xC3\xB3""d\xC5\xBA.mp3\r\n",
+       {"D:\\Music\\Lists\\Caf\xe9.mp3", "D:\\Music\\Lists\\\x80uro 1\xbd.mp3", "C:\\Songs\\a.mp3"},
+       {"\xE6\x97\xA5\xE6\x9C\xAC.mp3", "\xC5\x81\xC3\xB3""d\xC5\xBA.mp3"}},
+      {"m3u8 without BOM, bytes that are no UTF-8", "D:\\Music\\Lists\\bad.m3u8", "b.mp3\r\nCaf\xe9.mp3\r\n",
+       {"D:\\Music\\Lists\\b.mp3"}, {"Caf\xe9.mp3"}},
+      {"m3u paths are bytes of the code page as they stand", "D:\\Music\\Lists\\ansi.m3u",
+       "Caf\xe9.mp3\r\nCaf\xC3\xA9.mp3\r\n", {"D:\\Music\\Lists\\Caf\xe9.mp3", "D:\\Music\\Lists\\Caf\xc3\xa9.mp3"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fx.asker.asked.clear();
+    fx.asker.told_utf8.clear();
+    fx.files.files[c.list] = c.bytes;
+    SongList l(ListKind::Songs, fx.services());
+    ASSERT_TRUE(l.LoadList(c.list, nullptr));
+    EXPECT_EQ(paths(l), c.songs);
+    EXPECT_TRUE(fx.asker.asked.empty()) << fx.asker.asked[0].text;
+    if (c.unconvertible.empty()) {
+      EXPECT_TRUE(fx.asker.told_utf8.empty());
+    } else {
+      EXPECT_EQ(fx.asker.told_utf8, std::vector<std::string>{unconvertible_paths_text(c.unconvertible)});
+      for (const std::string& p : c.unconvertible) EXPECT_NE(fx.asker.told_utf8[0].find("'" + p + "'"), std::string::npos);
+    }
+    // Soiree writes what it read in its own form: one full path a line.
+    ASSERT_TRUE(l.SaveList("D:\\Music\\Lists\\again.pli"));
+    std::string own;
+    for (const std::string& p : c.songs) own += p + "\r\n";
+    EXPECT_EQ(fx.files.files["D:\\Music\\Lists\\again.pli"], own);
+  }
+}
+
+TEST(ExtendedList, SongPathsInAList) {
+  struct Case {
+    const char* list;
+    const char* line;
+    const char* path;
+  } cases[] = {
+      {"D:\\L\\x.m3u", "a.mp3", "D:\\L\\a.mp3"},
+      {"D:\\L\\x.m3u", "..\\..\\..\\a.mp3", "D:\\a.mp3"},  // never above the root
+      {"D:\\L\\x.m3u", "c:/music/a.mp3", "c:\\music\\a.mp3"},
+      {"D:\\L\\x.m3u", "E:a.mp3", "E:a.mp3"},
+      {"D:\\L\\x.m3u", "http://radio.example/stream.mp3", "http://radio.example/stream.mp3"},
+      {"\\\\nas\\share\\L\\x.m3u", "\\a.mp3", "\\\\nas\\share\\a.mp3"},
+      {"\\\\nas\\share\\L\\x.m3u", "b\\..\\a.mp3", "\\\\nas\\share\\L\\a.mp3"},
+      {"x.m3u", "a.mp3", "a.mp3"},
+      {"x.m3u", "\\a.mp3", "\\a.mp3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(song_path_in_list(c.list, c.line), c.path) << c.list << " " << c.line;
+  EXPECT_EQ(list_form("a.M3U8"), ListForm::M3u8);
+  EXPECT_EQ(list_form("a.m3u"), ListForm::M3u);
+  EXPECT_EQ(list_form("a.pli"), ListForm::Plain);
+  EXPECT_EQ(list_form("last m&ain"), ListForm::Plain);
+}
+
+// A message names at most ten paths, and how many more there are.
+TEST(ExtendedList, TheMessageOfManyPathsStaysShort) {
+  std::vector<std::string> many;
+  for (int i = 0; i < 25; ++i) many.push_back("song " + std::to_string(i));
+  const std::string text = unconvertible_paths_text(many);
+  EXPECT_NE(text.find("'song 9'"), std::string::npos);
+  EXPECT_EQ(text.find("'song 10'"), std::string::npos);
+  EXPECT_NE(text.find("15 more"), std::string::npos);
 }
 
 TEST_F(ListFileTest, CancelOnALineEndsReadingKeepingWhatWasAdded) {

@@ -54,6 +54,46 @@ void BoxAsker::file_error(const std::string& path, const std::string& reason) {
   soiree_box(front_ ? GetAncestor(front_, GA_ROOT) : nullptr, path + "\n\n" + reason, MB_OK | MB_ICONEXCLAMATION);
 }
 
+namespace {
+
+std::wstring wide_from_utf8(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  if (n <= 0) return {};
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+}  // namespace
+
+void BoxAsker::tell_utf8(const std::string& text) {
+  std::wstring wide = wide_from_utf8(text);
+  if (wide.empty()) wide = L"?";
+  const UINT type = MB_OK | MB_ICONEXCLAMATION;
+  if (GetCurrentThreadId() != g_window_thread) {
+    MessageBoxW(nullptr, wide.c_str(), L"Soiree", type | MB_SETFOREGROUND | MB_TOPMOST);
+    return;
+  }
+  HWND owner = front_ ? GetAncestor(front_, GA_ROOT) : nullptr;
+  MessageBoxW(owner ? owner : g_main, wide.c_str(), L"Soiree", type);
+}
+
+std::optional<std::string> Win32FileSystem::name_from_utf8(const std::string& utf8) {
+  const std::wstring wide = wide_from_utf8(utf8);
+  if (wide.empty()) return utf8.empty() ? std::optional<std::string>(std::string()) : std::nullopt;
+  // No best-fit letters ("e" for a character the code page lacks): such a name would be another file.
+  BOOL defaulted = FALSE;
+  const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), nullptr,
+                                    0, nullptr, &defaulted);
+  if (n <= 0 || defaulted) return std::nullopt;
+  std::string name(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), name.data(), n, nullptr,
+                      &defaulted);
+  if (defaulted) return std::nullopt;
+  return name;
+}
+
 std::string system_error_text(DWORD code) {
   char* buffer = nullptr;
   const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

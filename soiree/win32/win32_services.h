@@ -33,6 +33,7 @@ class BoxAsker : public Asker {
   void set_front(HWND front) { front_ = front; }
   Answer ask(const Question& q) override;
   void file_error(const std::string& path, const std::string& reason) override;
+  void tell_utf8(const std::string& text) override;
 
  private:
   HWND front_;
@@ -53,6 +54,7 @@ class Win32FileSystem : public PlatformFileSystem {
   bool exists(const std::string& path) override;
   bool copy(const std::string& from, const std::string& to, bool fail_if_exists, std::string& error) override;
   bool remove(const std::string& path) override;
+  std::optional<std::string> name_from_utf8(const std::string& utf8) override;
 
  protected:
   bool open_read(const std::string& path, File& file, int64_t& size, bool& missing, std::string& error) override;

@@ -131,6 +131,35 @@ TEST_F(Model, OverlongPathIsRefusedWhole) {
   EXPECT_EQ(model.entry_path(0), "b");
 }
 
+// A path as WM_COPYDATA carries it: up to its NUL (or the end of the data), refused whole when
+// overlong; a player of that form alone ignores the bytes one by one.
+TEST_F(Model, CopiedPathsAndAPlayerThatTakesOnlyThem) {
+  model.add_copied_path("C:\\m\\one.wav\0junk", 17);
+  model.add_copied_path("C:\\m\\two.wav", 12);
+  const std::string overlong(kMaxPlaylistPathBytes + 1, 'a');
+  model.add_copied_path(overlong.data(), overlong.size());
+  model.add_copied_path("", 0);
+  ASSERT_EQ(model.entry_count(), 2u);
+  EXPECT_EQ(model.entry_path(0), "C:\\m\\one.wav");
+  EXPECT_EQ(model.entry_path(1), "C:\\m\\two.wav");
+  EXPECT_NE(std::find(events.begin(), events.end(), "refused a path longer than 4096 bytes"), events.end());
+  model.set_takes_path_bytes(false);
+  for (char c : std::string("C:\\m\\one.wav")) model.append_path_byte(c);
+  model.append_path_byte(0);
+  EXPECT_EQ(model.entry_count(), 2u);
+}
+
+TEST_F(Model, APlayerThatRefusesToPlayStaysStopped) {
+  add_all();
+  model.set_refuses_play(true);
+  model.play();
+  EXPECT_EQ(model.state(), PlayState::stopped);
+  EXPECT_EQ(events.back(), "refused to play");
+  model.set_refuses_play(false);
+  model.play();
+  EXPECT_EQ(model.state(), PlayState::playing);
+}
+
 TEST_F(Model, ClearStopsAndEmpties) {
   add_all();
   model.play();
