@@ -1,5 +1,5 @@
-// soiree.exe with players of the later generation and players that fail it, under Wine: a player
-// that takes files only as WM_COPYDATA, and one that does not play what it was given.
+// soiree.exe with what today's players make, under Wine: a player that takes files only as
+// WM_COPYDATA, one that does not play what it was given, and an extended UTF-8 playlist.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +14,56 @@ using namespace wine_test;
 using namespace soiree_driver;
 
 namespace {
+
+// A name in the system code page and in UTF-8; false when the code page cannot hold it.
+bool code_page_name(const std::wstring& wide, std::string& ansi, std::string& utf8) {
+  BOOL defaulted = FALSE;
+  char a[256] = {}, u[256] = {};
+  const int na = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, a, sizeof a, nullptr, &defaulted);
+  const int nu = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, u, sizeof u, nullptr, nullptr);
+  ansi = a;
+  utf8 = u;
+  return na > 0 && nu > 0 && !defaulted;
+}
+
+// A ".m3u8" list as another player writes it, loaded through the list's Load button: its songs
+// in the code page come in (relative, absolute with forward slashes, a non-ASCII name), the one
+// the code page cannot hold is named in one message.
+TEST(SoireeWine, AnExtendedUtf8ListBringsItsSongsAndNamesThoseTheCodePageCannotHold) {
+  std::string inside_ansi, inside_utf8, outside_ansi, outside_utf8;
+  ASSERT_TRUE(code_page_name(L"Caf\u00e9", inside_ansi, inside_utf8)) << "code page " << GetACP();
+  bool outside = false;
+  for (const wchar_t* w : {L"\u65e5\u672c", L"\u0141\u00f3d\u017a", L"\u0416\u0443\u043a"})
+    if (!code_page_name(w, outside_ansi, outside_utf8)) {
+      outside = true;
+      break;
+    }
+  ASSERT_TRUE(outside) << "code page " << GetACP();
+  ScratchDir dir;
+  const std::string uno = dir.file("uno.wav"), dos = dir.file("dos.wav"), cafe = dir.file(inside_ansi + ".wav");
+  for (const std::string& path : {uno, dos, cafe}) ASSERT_TRUE(write_pcm_wav_file(path, song(12)));
+  std::string dos_slashed = dos;
+  for (char& c : dos_slashed)
+    if (c == '\\') c = '/';
+  ASSERT_TRUE(write_file(dir.file("world.m3u8"), "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:1,Uno\r\nuno.wav\r\n# from the net\r\n"
+                                                  "#EXTINF:1,Cafe\r\n" + inside_utf8 + ".wav\r\n" + outside_utf8 +
+                                                  ".wav\r\n" + dos_slashed + "\r\n"));
+  BackgroundProcess soiree;
+  HWND main = start_offline(soiree, dir);
+  ASSERT_NE(main, nullptr);
+  click(main, IDC_ROW_MAIN + ROW_LOAD);
+  ASSERT_TRUE(confirm_file_dialog(soiree.id(), "Open", dir.file("world.m3u8")));
+  std::string caption, text;
+  ASSERT_TRUE(take_message_box(soiree.id(), caption, text));
+  EXPECT_NE(text.find("'" + outside_utf8 + ".wav'"), std::string::npos) << text;
+  ASSERT_TRUE(eventually([&] { return list_count(main, IDC_ROW_MAIN) == 3; }));
+  EXPECT_EQ(list_line(main, IDC_ROW_MAIN, 0), "uno.wav (00:01)");
+  EXPECT_EQ(list_line(main, IDC_ROW_MAIN, 1), inside_utf8 + ".wav (00:01)");
+  EXPECT_EQ(list_line(main, IDC_ROW_MAIN, 2), "dos.wav (00:01)");
+  EXPECT_EQ(window_text(GetDlgItem(main, IDC_ROW_MAIN + ROW_TITLE)), "world.m3u8");
+  exit_soiree(soiree, main);
+  EXPECT_EQ(read_file(dir.file("last m&ain")), list_lines({uno, cafe, dos}));
+}
 
 // A player of version 2 that takes files only as WM_COPYDATA (the stand-in's default version is
 // 0x2081): the party loop plays every song and moves it to the played list.

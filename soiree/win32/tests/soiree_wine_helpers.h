@@ -95,4 +95,35 @@ inline void start_with_last_lists(BackgroundProcess& player, BackgroundProcess& 
   ASSERT_TRUE(eventually([&] { return list_count(main, IDC_ROW_MAIN) == main_entries; }));
 }
 
+
+struct FindTitled {
+  DWORD pid;
+  const char* title;
+  HWND found = nullptr;
+};
+inline BOOL CALLBACK find_titled(HWND w, LPARAM p) {
+  auto* c = reinterpret_cast<FindTitled*>(p);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(w, &owner);
+  if (owner == c->pid && IsWindowVisible(w) && window_text(w) == c->title) {
+    c->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Fills a file dialog of the process with a path and confirms it.
+inline bool confirm_file_dialog(DWORD pid, const char* title, const std::string& path) {
+  FindTitled f{pid, title};
+  if (!eventually([&] {
+        EnumWindows(find_titled, reinterpret_cast<LPARAM>(&f));
+        return f.found != nullptr;
+      }))
+    return false;
+  if (!wait_ready_for_typing(f.found)) return false;
+  for (int id : {1148, 1152}) SetDlgItemTextA(f.found, id, path.c_str());
+  PostMessageA(f.found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(f.found, IDOK)));
+  return true;
+}
+
 }  // namespace soiree_driver
