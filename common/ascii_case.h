@@ -13,3 +13,7 @@ constexpr bool equal_ignoring_case(std::string_view a, std::string_view b) {
     if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
   return true;
 }
+
+constexpr bool ends_with_ignoring_case(std::string_view s, std::string_view end) {
+  return s.size() >= end.size() && equal_ignoring_case(s.substr(s.size() - end.size()), end);
+}

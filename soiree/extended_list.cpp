@@ -8,10 +8,6 @@
 
 namespace {
 
-bool ends_with_ignoring_case(std::string_view s, std::string_view end) {
-  return s.size() >= end.size() && equal_ignoring_case(s.substr(s.size() - end.size()), end);
-}
-
 bool has_drive(std::string_view p) {
   return p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
 }

@@ -19,10 +19,6 @@ uint32_t read_u32be(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
-bool ends_with_ignoring_case(std::string_view s, std::string_view end) {
-  return s.size() >= end.size() && equal_ignoring_case(s.substr(s.size() - end.size()), end);
-}
-
 // One MPEG audio frame header, decoded.
 struct Frame {
   int version = 0;      // 1 MPEG-1, 2 MPEG-2, 25 MPEG-2.5

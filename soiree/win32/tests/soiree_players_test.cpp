@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "soiree/win32/resource.h"
 #include "soiree/win32/tests/soiree_wine_helpers.h"
@@ -24,6 +25,37 @@ bool code_page_name(const std::wstring& wide, std::string& ansi, std::string& ut
   ansi = a;
   utf8 = u;
   return na > 0 && nu > 0 && !defaulted;
+}
+
+// Two players of one title: the selection lists each with its program and process, and OK without
+// a selection takes the first.
+TEST(SoireeWine, SelectingAPlayerTellsTwoPlayersOfOneTitleApart) {
+  ScratchDir first_dir, second_dir, dir;
+  BackgroundProcess first, second, soiree;
+  ASSERT_TRUE(start_player(first, first_dir));
+  ASSERT_TRUE(start_player(second, second_dir));
+  ASSERT_TRUE(start_soiree(soiree, dir));
+  HWND select = wait_box(soiree.id(), "Window titles of found WinAmp applications");
+  ASSERT_NE(select, nullptr);
+  EXPECT_EQ(window_text(select), "Select WinAmp to control");
+  std::vector<std::string> rows;
+  ASSERT_TRUE(eventually([&] { return (rows = list_rows(GetDlgItem(select, IDC_SP_LIST))).size() == 2; }));
+  EXPECT_NE(rows[0], rows[1]);
+  for (const BackgroundProcess* p : {&first, &second}) {
+    const std::string process = ", process " + std::to_string(p->id()) + ")";
+    const bool listed = (rows[0].find(process) != std::string::npos) != (rows[1].find(process) != std::string::npos);
+    EXPECT_TRUE(listed) << rows[0] << " / " << rows[1];
+  }
+  for (const std::string& row : rows) EXPECT_EQ(row.rfind("Winamp [Stopped]  (Winamp.exe, process ", 0), 0u) << row;
+  answer(select, IDOK);
+  HWND box = wait_box(soiree.id(), kLoadLastLists);
+  ASSERT_NE(box, nullptr);
+  answer(box, IDNO);
+  HWND main = nullptr;
+  ASSERT_TRUE(eventually([&] { return (main = main_window_of(soiree.id())) != nullptr && IsWindowEnabled(main); }));
+  exit_soiree(soiree, main);
+  first.close(kWaitMs);
+  second.close(kWaitMs);
 }
 
 // A ".m3u8" list as another player writes it, loaded through the list's Load button: its songs
