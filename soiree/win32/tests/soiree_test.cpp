@@ -149,7 +149,8 @@ TEST(SoireeWine, ListLoopByKeysWithNextWrapsToTheFirstSongAndMovesNothing) {
   write_reg("MainPos", 0);
   BackgroundProcess player, soiree;
   HWND main = nullptr;
-  ASSERT_NO_FATAL_FAILURE(start_with_last_lists(player, soiree, dir, main, 2));
+  // A first-generation player (version 0x16AF), which takes the paths byte by byte.
+  ASSERT_NO_FATAL_FAILURE(start_with_last_lists(player, soiree, dir, main, 2, "--version 5807"));
   auto plays = [&] {
     const std::string log = read_file(dir.file("log.txt"));
     int n = 0;
