@@ -13,6 +13,7 @@
 #include "win32common/entry_guard.h"
 #include "win32common/replace_file.h"
 #include "win32common/scoped_handle.h"
+#include "win32common/wide_text.h"
 #include "win32common/window_call.h"
 
 namespace {
@@ -56,10 +57,11 @@ void BoxAsker::file_error(const std::string& path, const std::string& reason) {
 
 namespace {
 
-std::wstring wide_from_utf8(const std::string& utf8) {
-  if (utf8.empty()) return {};
+// UTF-8 as wide text; nothing for bytes that are no UTF-8 (a file name must not become another).
+std::optional<std::wstring> strict_wide_from_utf8(const std::string& utf8) {
+  if (utf8.empty()) return std::wstring();
   const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  if (n <= 0) return {};
+  if (n <= 0) return std::nullopt;
   std::wstring wide(static_cast<size_t>(n), L'\0');
   MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
   return wide;
@@ -68,8 +70,7 @@ std::wstring wide_from_utf8(const std::string& utf8) {
 }  // namespace
 
 void BoxAsker::tell_utf8(const std::string& text) {
-  std::wstring wide = wide_from_utf8(text);
-  if (wide.empty()) wide = L"?";
+  const std::wstring wide = widen_utf8(text);
   const UINT type = MB_OK | MB_ICONEXCLAMATION;
   if (GetCurrentThreadId() != g_window_thread) {
     MessageBoxW(nullptr, wide.c_str(), L"Soiree", type | MB_SETFOREGROUND | MB_TOPMOST);
@@ -80,8 +81,10 @@ void BoxAsker::tell_utf8(const std::string& text) {
 }
 
 std::optional<std::string> Win32FileSystem::name_from_utf8(const std::string& utf8) {
-  const std::wstring wide = wide_from_utf8(utf8);
-  if (wide.empty()) return utf8.empty() ? std::optional<std::string>(std::string()) : std::nullopt;
+  const std::optional<std::wstring> converted = strict_wide_from_utf8(utf8);
+  if (!converted) return std::nullopt;
+  const std::wstring& wide = *converted;
+  if (wide.empty()) return std::string();
   // No best-fit letters ("e" for a character the code page lacks): such a name would be another file.
   BOOL defaulted = FALSE;
   const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), nullptr,
@@ -268,17 +271,16 @@ std::string Win32Transport::program(WindowHandle w) {
   const DWORD id = process_id(w);
   if (!id) return {};
   // The system's list of processes names every program without opening its process.
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return {};
+  const ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return {};
   PROCESSENTRY32 entry{};
   entry.dwSize = sizeof entry;
   std::string name;
-  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+  for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry)) {
     if (entry.th32ProcessID != id) continue;
     name = entry.szExeFile;
     break;
   }
-  CloseHandle(snapshot);
   const size_t slash = name.find_last_of("\\/");
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
