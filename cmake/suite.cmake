@@ -143,6 +143,25 @@ function(suite_wine_test_properties name)
     ENVIRONMENT "SUITE_OUT=${SUITE_OUT};SUITE_BUILD=${CMAKE_BINARY_DIR};SUITE_WINE_LIMIT=${limit}")
 endfunction()
 
+# The layout tests of a Wine test program (its tests named *Layout*) once more at the user's DPI:
+# as the CTest test <name>_144dpi, in the one lane whose prefix is set to 144 dots per inch (resource
+# "wine_dpi", made by ./run). `command` is the test's command line, to which the filter is added.
+set(SUITE_WINE_DPI_RESOURCE "wine_dpi:1")
+function(suite_wine_layout_test name)
+  if(NOT SUITE_WIN32)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "COMMAND" ${ARGN})
+  if(NOT T_COMMAND)
+    set(T_COMMAND ${name} --gtest_brief=1)
+  endif()
+  add_test(NAME ${name}_144dpi COMMAND ${T_COMMAND} --gtest_filter=*Layout*)
+  math(EXPR limit "${SUITE_WINE_TEST_TIMEOUT} - 20")
+  set_tests_properties(${name}_144dpi PROPERTIES TIMEOUT ${SUITE_WINE_TEST_TIMEOUT} RESOURCE_GROUPS
+    ${SUITE_WINE_DPI_RESOURCE} ENVIRONMENT
+    "SUITE_OUT=${SUITE_OUT};SUITE_BUILD=${CMAKE_BINARY_DIR};SUITE_WINE_LIMIT=${limit};SUITE_TEST_DPI=144")
+endfunction()
+
 # A Wine test is one executable and one CTest test (each Wine process start is costly).
 # It runs with the dist-like output folder as SUITE_OUT in its environment.
 function(suite_wine_test name)

@@ -13,6 +13,7 @@
 #include "briorc/tests/flag_boxes.h"
 #include "dsp_brio/block_channel.h"
 #include "player_api/winamp_dsp.h"
+#include "tests/wine_support/layout_check.h"
 #include "tests/wine_support/loaded_dsp.h"
 #include "tests/wine_support/wine_support.h"
 #include "win32common/win32_shared_memory.h"
@@ -168,6 +169,12 @@ TEST(Briorc, TheClipIndicatorTouchesNoControlOrGroupFrame) {
     EXPECT_TRUE(inside || !IntersectRect(&overlap, &r, &indicator))
         << "group '" << window_text(c) << "' frame at " << r.left << "," << r.top << "-" << r.right << "," << r.bottom;
   }
+}
+
+TEST(Briorc, LayoutOfTheRemoteControlFits) {
+  RemoteProcess remote;
+  ASSERT_NE(remote.dialog(), nullptr);
+  EXPECT_EQ(foreign_layout_faults(remote.dialog()), std::vector<std::string>{});
 }
 
 TEST(Briorc, ControlsWriteTheDocumentedFields) {
