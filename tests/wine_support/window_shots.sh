@@ -66,6 +66,9 @@ shot_windows() { # out.png id...
   echo "screenshot: $out"
 }
 
+# A length in pixels of a window designed at 96 dpi, on the demo's screen (SUITE_DPI, default 96).
+dpx() { echo $(($1 * ${SUITE_DPI:-96} / 96)); }
+
 # Clicks at client coordinates (x, y) of a top-level window drawn with its frame (wine_frames on):
 # the client area sits above the bottom border, which is as wide as the side borders.
 click_client() { # id client-width client-height x y
