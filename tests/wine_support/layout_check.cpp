@@ -158,7 +158,7 @@ bool is_check_box(HWND control) {
 }
 
 void check_text(HWND control, std::vector<std::string>& faults) {
-  const std::wstring text = text_of(control);
+  std::wstring text = text_of(control);
   if (text.empty()) {
     // A check box without a text still shows its whole box.
     RECT client{};
@@ -174,6 +174,11 @@ void check_text(HWND control, std::vector<std::string>& faults) {
   FontDC font(control);
   const TextRoom room = text_room(control, font);
   if (!room.checked) return;
+  // Spaces at the end of a line that does not wrap show nothing (some captions pad with them); where
+  // the text wraps they take room, and can push a word onto a line of its own.
+  if (!room.wraps)
+    while (!text.empty() && text.back() == L' ') text.pop_back();
+  if (text.empty()) return;
   UINT flags = DT_CALCRECT | DT_EXPANDTABS | (room.no_prefix ? DT_NOPREFIX : 0);
   if (room.wraps) {
     flags |= DT_WORDBREAK;
