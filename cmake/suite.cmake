@@ -15,7 +15,7 @@
 #   suite_plugin(name OUTPUT file [DESCRIPTION text] [VERSION x.y] SOURCES...)  plug-in DLL (win32 only)
 #   suite_program(name OUTPUT file [DESCRIPTION text] [VERSION x.y] SOURCES... [CONSOLE]
 #       [OWN_VERSION_RESOURCE])  program (win32 only)
-#   Both carry a version resource (cmake/suite_version.cmake): the suite's product name and
+#   Programs carry the suite's manifest (cmake/program.manifest). Both carry a version resource (cmake/suite_version.cmake): the suite's product name and
 #   version, the file's own description and version (default: the suite's); OWN_VERSION_RESOURCE
 #   when the program's .rc has its own.
 
@@ -241,6 +241,13 @@ function(suite_program name)
   if(NOT T_OWN_VERSION_RESOURCE)
     suite_version_resource(${name} ${T_OUTPUT}.exe VFT_APP "${T_DESCRIPTION}" "${T_VERSION}")
   endif()
+  # Every program carries the suite's manifest (cmake/program.manifest) as resource 24, id 1.
+  set(manifest_rc ${CMAKE_BINARY_DIR}/program_manifest.rc)
+  if(NOT EXISTS ${manifest_rc})
+    file(WRITE ${manifest_rc} "1 24 \"${CMAKE_SOURCE_DIR}/cmake/program.manifest\"\n")
+  endif()
+  target_sources(${name} PRIVATE ${manifest_rc})
+  set_property(SOURCE ${manifest_rc} APPEND PROPERTY OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/program.manifest)
   target_link_libraries(${name} PRIVATE ${T_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES OUTPUT_NAME ${T_OUTPUT}
