@@ -41,6 +41,21 @@ wait_window() { # title seconds
   return 1
 }
 
+# Like wait_window, for the first such window whose title holds TEXT (a title that follows the song).
+wait_window_holding() { # text seconds
+  local t id
+  for t in $(seq 1 "$2"); do
+    id=$(xwininfo -root -tree 2>/dev/null | awk -v t="$1" '{ s = index($0, "\""); e = index($0, "\":") }
+      s && e > s && index(substr($0, s, e - s), t) { print $1; exit }')
+    if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+      echo "$id"
+      return 0
+    fi
+    sleep 1
+  done
+  return 1
+}
+
 # "x y w h" of an X window on the screen.
 window_box() { # id
   xwininfo -id "$1" | awk '
