@@ -1,5 +1,6 @@
 #include "layout_check.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -66,8 +67,9 @@ bool inside(const RECT& inner, const RECT& outer) {
 }
 
 std::string rect_text(const RECT& r) {
-  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
-         std::to_string(r.bottom) + ")";
+  char text[64];
+  std::snprintf(text, sizeof text, "(%ld,%ld)-(%ld,%ld)", r.left, r.top, r.right, r.bottom);
+  return text;
 }
 
 bool is_class(HWND hwnd, const wchar_t* name) { return lstrcmpiW(class_of(hwnd).c_str(), name) == 0; }
@@ -130,7 +132,8 @@ TextRoom text_room(HWND control, const FontDC& font) {
     if (kind == BS_OWNERDRAW || (style & (BS_BITMAP | BS_ICON))) return room;
     room.checked = true;
     room.wraps = (style & BS_MULTILINE) != 0;
-    switch (kind) {
+    // A check box or radio button drawn as a push button has no box.
+    switch ((style & BS_PUSHLIKE) ? BS_PUSHBUTTON : kind) {
       case BS_PUSHBUTTON:
       case BS_DEFPUSHBUTTON:
         // The raised edge and the focus rectangle inside it.
