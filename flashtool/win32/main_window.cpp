@@ -121,11 +121,15 @@ HFONT make_font(int height, int weight) {
                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
 }
 
-// The About box: sized to its designed 298 x 213 client area (at 96 dpi) and centred on the screen.
+// The About box: sized to its designed 298 x 213 client area (at 96 dpi), or to the size its template
+// gives where the dialog font makes it larger, and centred on the screen.
 INT_PTR CALLBACK about_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
     case WM_INITDIALOG: {
-      RECT r{0, 0, scaled(298), scaled(213)};
+      RECT r;
+      GetClientRect(dialog, &r);
+      r.right = std::max<LONG>(r.right, scaled(298));
+      r.bottom = std::max<LONG>(r.bottom, scaled(213));
       AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE)), FALSE,
                          static_cast<DWORD>(GetWindowLongW(dialog, GWL_EXSTYLE)));
       const int w = r.right - r.left;

@@ -136,8 +136,8 @@ TextRoom text_room(HWND control, const FontDC& font) {
     switch ((style & BS_PUSHLIKE) ? BS_PUSHBUTTON : kind) {
       case BS_PUSHBUTTON:
       case BS_DEFPUSHBUTTON:
-        // The raised edge and the focus rectangle inside it.
-        room.width -= 4 * GetSystemMetrics(SM_CXEDGE);
+        // The raised edge on either side: a caption that reaches past it is cut.
+        room.width -= 2 * GetSystemMetrics(SM_CXEDGE);
         break;
       case BS_GROUPBOX:
         // The caption starts a little way in from the frame's left end, and the frame goes on past it.
