@@ -121,15 +121,22 @@ HFONT make_font(int height, int weight) {
                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
 }
 
-// The About box: sized to its designed 298 x 213 client area (at 96 dpi), or to the size its template
-// gives where the dialog font makes it larger, and centred on the screen.
+// The About box: sized to its designed 298 x 213 client area (at 96 dpi) and centred on the screen;
+// where the dialog font places its controls beyond that, it grows to hold them with the margin they
+// keep on the left and top.
 INT_PTR CALLBACK about_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
     case WM_INITDIALOG: {
-      RECT r;
-      GetClientRect(dialog, &r);
-      r.right = std::max<LONG>(r.right, scaled(298));
-      r.bottom = std::max<LONG>(r.bottom, scaled(213));
+      RECT r{0, 0, scaled(298), scaled(213)};
+      RECT used{};  // empty: UnionRect takes the first box as it is
+      for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        RECT box;
+        GetWindowRect(c, &box);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&box), 2);
+        UnionRect(&used, &used, &box);
+      }
+      if (used.right > r.right) r.right = used.right + used.left;
+      if (used.bottom > r.bottom) r.bottom = used.bottom + used.top;
       AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE)), FALSE,
                          static_cast<DWORD>(GetWindowLongW(dialog, GWL_EXSTYLE)));
       const int w = r.right - r.left;
