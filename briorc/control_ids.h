@@ -28,5 +28,6 @@
 #define IDC_CHANNEL_B 1020
 #define IDC_SPEED 1021
 #define IDC_SPEED_READOUT 1022
+#define IDC_CLIP_LIGHT 1023
 
 #define IDT_CLIP 1

@@ -14,8 +14,9 @@
 #       in the win32 build under Wine
 #   suite_plugin(name OUTPUT file [DESCRIPTION text] [VERSION x.y] SOURCES...)  plug-in DLL (win32 only)
 #   suite_program(name OUTPUT file [DESCRIPTION text] [VERSION x.y] SOURCES... [CONSOLE]
-#       [OWN_VERSION_RESOURCE])  program (win32 only)
-#   Both carry a version resource (cmake/suite_version.cmake): the suite's product name and
+#       [OWN_VERSION_RESOURCE] [DPI_AWARE])  program (win32 only); DPI_AWARE declares in its manifest
+#       that it lays itself out at the system's DPI
+#   Programs carry the suite's manifest (cmake/program.manifest). Both carry a version resource (cmake/suite_version.cmake): the suite's product name and
 #   version, the file's own description and version (default: the suite's); OWN_VERSION_RESOURCE
 #   when the program's .rc has its own.
 
@@ -143,6 +144,25 @@ function(suite_wine_test_properties name)
     ENVIRONMENT "SUITE_OUT=${SUITE_OUT};SUITE_BUILD=${CMAKE_BINARY_DIR};SUITE_WINE_LIMIT=${limit}")
 endfunction()
 
+# The layout tests of a Wine test program (its tests named *Layout*) once more at the user's DPI:
+# as the CTest test <name>_144dpi, in the one lane whose prefix is set to 144 dots per inch (resource
+# "wine_dpi", made by ./run). `command` is the test's command line, to which the filter is added.
+set(SUITE_WINE_DPI_RESOURCE "wine_dpi:1")
+function(suite_wine_layout_test name)
+  if(NOT SUITE_WIN32)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "COMMAND" ${ARGN})
+  if(NOT T_COMMAND)
+    set(T_COMMAND ${name} --gtest_brief=1)
+  endif()
+  add_test(NAME ${name}_144dpi COMMAND ${T_COMMAND} --gtest_filter=*Layout*)
+  math(EXPR limit "${SUITE_WINE_TEST_TIMEOUT} - 20")
+  set_tests_properties(${name}_144dpi PROPERTIES TIMEOUT ${SUITE_WINE_TEST_TIMEOUT} RESOURCE_GROUPS
+    ${SUITE_WINE_DPI_RESOURCE} ENVIRONMENT
+    "SUITE_OUT=${SUITE_OUT};SUITE_BUILD=${CMAKE_BINARY_DIR};SUITE_WINE_LIMIT=${limit};SUITE_TEST_DPI=144")
+endfunction()
+
 # A Wine test is one executable and one CTest test (each Wine process start is costly).
 # It runs with the dist-like output folder as SUITE_OUT in its environment.
 function(suite_wine_test name)
@@ -212,7 +232,7 @@ function(suite_plugin name)
 endfunction()
 
 function(suite_program name)
-  cmake_parse_arguments(T "CONSOLE;OWN_VERSION_RESOURCE" "OUTPUT;SUBDIR;DESCRIPTION;VERSION" "SOURCES;LIBS"
+  cmake_parse_arguments(T "CONSOLE;OWN_VERSION_RESOURCE;DPI_AWARE" "OUTPUT;SUBDIR;DESCRIPTION;VERSION" "SOURCES;LIBS"
     ${ARGN})
   if(T_CONSOLE)
     add_executable(${name} ${T_SOURCES})
@@ -222,6 +242,20 @@ function(suite_program name)
   if(NOT T_OWN_VERSION_RESOURCE)
     suite_version_resource(${name} ${T_OUTPUT}.exe VFT_APP "${T_DESCRIPTION}" "${T_VERSION}")
   endif()
+  # Every program carries the suite's manifest (cmake/program.manifest.in) as resource 24, id 1.
+  if(T_DPI_AWARE)
+    set(kind dpi_aware)
+    set(DPI_SETTINGS "  <application xmlns=\"urn:schemas-microsoft-com:asm.v3\">\n    <windowsSettings>\n      <dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>\n    </windowsSettings>\n  </application>\n")
+  else()
+    set(kind plain)
+    set(DPI_SETTINGS "")
+  endif()
+  set(manifest ${CMAKE_BINARY_DIR}/program_${kind}.manifest)
+  set(manifest_rc ${CMAKE_BINARY_DIR}/program_${kind}_manifest.rc)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/program.manifest.in ${manifest} @ONLY)
+  file(CONFIGURE OUTPUT ${manifest_rc} CONTENT "1 24 \"${manifest}\"\n")
+  target_sources(${name} PRIVATE ${manifest_rc})
+  set_property(SOURCE ${manifest_rc} APPEND PROPERTY OBJECT_DEPENDS ${manifest})
   target_link_libraries(${name} PRIVATE ${T_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES OUTPUT_NAME ${T_OUTPUT}

@@ -21,6 +21,9 @@ demo_pids+=($!)
 demo_player cuemark --clock silent --title path --script "$work/script.txt" "$(winpath "$work/song.wav")"
 wine "$WIN/out/tools/tests/cuemark_demo_driver.exe" 5 || { echo "cuemark demo: the editor could not be driven" >&2; exit 1; }
 sleep 2
-# The form is centred on the 1280 x 1024 display; without a window manager Wine draws no caption
-# nor frame, so the picture is the form's client area, cut out of the black around it.
-demo_shot 577 455 351 284 cuemark.png trim
+# Without a window manager Wine draws no caption nor frame, so the picture is the form's client area.
+if form=$(wait_window_holding "Quilla's Rodovi Vov Avod" 60); then
+  shot_windows demo/cuemark.png "$form"
+else
+  echo "cuemark demo: the editor's window was not found; no picture" >&2
+fi

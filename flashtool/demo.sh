@@ -69,7 +69,7 @@ stop_all() {
   for p in "${demo_pids[@]}"; do wait "$p" 2>/dev/null || true; done
   demo_pids=()
 }
-click_flash() { click_client "$1" 492 418 243 400; }  # the FLASH! button
+click_flash() { click_client "$1" "$(dpx 492)" "$(dpx 418)" "$(dpx 243)" "$(dpx 400)"; }  # the FLASH! button
 
 wine_frames on
 if start_flash normal; then

@@ -23,7 +23,11 @@ for _ in $(seq 1 100); do [ -s "$recording" ] && break; sleep 0.1; done
 # the picture shows the window's client area, as Wine places it near the top left corner.)
 demo_player standin --clock device --dsp "$work/dsp_brio.dll" --script "$work/script.txt" "$work/clip.wav"
 sleep 4
-demo_shot 412 138 0 0 standin_player.png
+if player=$(wait_window_holding Winamp 60); then
+  shot_windows demo/standin_player.png "$player"
+else
+  echo "standin demo: the player's window was not found; no picture" >&2
+fi
 # Bounded: the clip plays in real time, whichever way 32-bit code runs.
 for _ in $(seq 1 240); do grep -q '^end of playlist' "$work/log.txt" && break; sleep 0.5; done
 kill -INT "$recorder" 2>/dev/null || true

@@ -27,4 +27,8 @@ demo_player vislumen --clock silent --title path --vis "$work/Plugins/vis_lumen.
 # is highlighted.
 sleep 25
 # Without a window manager Wine draws no caption: the picture is the window's client area.
-demo_shot 370 280 455 195 vislumen.png
+if lyrics=$(wait_window_holding "Quilla's Zovede Duzuvirar" 60); then
+  shot_windows demo/vislumen.png "$lyrics"
+else
+  echo "vislumen demo: the lyrics window was not found; no picture" >&2
+fi

@@ -17,8 +17,9 @@
 
 namespace {
 
-// Where the 16 x 16 indicator is drawn, in client pixels.
-constexpr int kIndicatorX = 226, kIndicatorY = 275, kIndicatorSize = 16;
+// The indicator's bitmaps are 16 x 16; they are drawn scaled to the control that holds the light,
+// which the dialog places (and sizes) in its own units.
+constexpr int kIndicatorSize = 16;
 constexpr COLORREF kTransparentGreen = RGB(0, 255, 0);
 
 class DialogView : public RemoteView {
@@ -56,24 +57,28 @@ void make_transparent(Remote& remote, HDC memory_dc, int which) {
   remote.made_transparent[which] = true;
 }
 
-void blit_indicator(Remote& remote, HDC dc, int which) {
+void blit_indicator(Remote& remote, HWND light, HDC dc, int which) {
   MemoryDC memory(dc);
   if (!memory) return;
   Selection bitmap(memory, remote.bitmaps[which]);
   make_transparent(remote, memory, which);
-  BitBlt(dc, kIndicatorX, kIndicatorY, kIndicatorSize, kIndicatorSize, memory, 0, 0, SRCCOPY);
+  RECT r;
+  GetClientRect(light, &r);
+  SetStretchBltMode(dc, COLORONCOLOR);
+  StretchBlt(dc, 0, 0, r.right, r.bottom, memory, 0, 0, kIndicatorSize, kIndicatorSize, SRCCOPY);
 }
 
-// Draws the indicator for `lit` when it differs from what was drawn last. `dc` is the paint DC
-// inside a paint cycle, or null to use the window's own.
+// Draws the indicator for `lit` when it differs from what was drawn last. `dc` is the light's DC
+// inside its paint cycle, or null to use the light's own.
 void draw_indicator(Remote& remote, HWND dialog, bool lit, HDC dc) {
   if (!remote.indicator.needs_drawing(lit)) return;
   const int which = lit ? 1 : 0;
-  if (!remote.bitmaps[which]) return;
+  HWND light = GetDlgItem(dialog, IDC_CLIP_LIGHT);
+  if (!remote.bitmaps[which] || !light) return;
   if (dc) {
-    blit_indicator(remote, dc, which);
-  } else if (WindowDC own(dialog); own) {
-    blit_indicator(remote, own, which);
+    blit_indicator(remote, light, dc, which);
+  } else if (WindowDC own(light); own) {
+    blit_indicator(remote, light, own, which);
   }
 }
 
@@ -137,10 +142,11 @@ INT_PTR CALLBACK remote_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam
     case WM_TIMER:
       if (wparam == IDT_CLIP) draw_indicator(*remote, dialog, remote->model.clip_tick(), nullptr);
       return TRUE;
-    case WM_PAINT: {
-      PaintDC dc(dialog);
+    case WM_DRAWITEM: {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+      if (item->CtlID != IDC_CLIP_LIGHT) return FALSE;
       remote->indicator.begin_paint();
-      draw_indicator(*remote, dialog, false, dc);
+      draw_indicator(*remote, dialog, false, item->hDC);
       return TRUE;
     }
     default:

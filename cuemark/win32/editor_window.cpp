@@ -18,6 +18,15 @@ constexpr int kFormHeight = 455;
 constexpr int kHeaderHeight = 25;
 constexpr int kItemHeight = 16;
 constexpr COLORREF kAqua = RGB(0, 255, 255);
+
+// The form was designed in pixels at 96 dpi (the sizes above and the font's); every size is scaled
+// to the screen's resolution.
+int scaled(int pixels_at_96) {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return MulDiv(pixels_at_96, dpi > 0 ? dpi : 96, 96);
+}
 constexpr COLORREF kGrey = RGB(128, 128, 128);
 
 }  // namespace
@@ -235,9 +244,10 @@ void layout() {
   RECT form{};
   GetWindowRect(g_editor.form, &form);
   const int editor_width = (form.right - form.left) - g_editor.width_difference;
-  MoveWindow(g_editor.header, 0, 0, client.right, kHeaderHeight, TRUE);
-  MoveWindow(g_editor.line_editor, 2, 2, editor_width > 4 ? editor_width - 4 : 0, kHeaderHeight - 4, TRUE);
-  MoveWindow(g_editor.list, 0, kHeaderHeight, client.right, client.bottom - kHeaderHeight - status_height, TRUE);
+  const int header = scaled(kHeaderHeight), gap = scaled(2);
+  MoveWindow(g_editor.header, 0, 0, client.right, header, TRUE);
+  MoveWindow(g_editor.line_editor, gap, gap, editor_width > 2 * gap ? editor_width - 2 * gap : 0, header - 2 * gap, TRUE);
+  MoveWindow(g_editor.list, 0, header, client.right, client.bottom - header - status_height, TRUE);
 }
 
 void create_children(HWND form) {
@@ -245,7 +255,7 @@ void create_children(HWND form) {
                                     form, reinterpret_cast<HMENU>(IDC_STATUS), g_editor.instance, nullptr);
   int parts[] = {-1};
   SendMessageW(g_editor.status, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(parts));
-  g_editor.header = CreateWindowExW(0, WC_HEADERW, L"", WS_CHILD | WS_VISIBLE | HDS_HORZ, 0, 0, 0, kHeaderHeight,
+  g_editor.header = CreateWindowExW(0, WC_HEADERW, L"", WS_CHILD | WS_VISIBLE | HDS_HORZ, 0, 0, 0, scaled(kHeaderHeight),
                                     form, reinterpret_cast<HMENU>(IDC_HEADER), g_editor.instance, nullptr);
   // Unicode controls, so that rows of a Unicode file keep every character (an ANSI row goes in
   // through the ANSI calls and is converted as an ANSI control would convert it for display).
@@ -258,7 +268,7 @@ void create_children(HWND form) {
                                   nullptr);
   for (HWND child : {g_editor.status, g_editor.line_editor, g_editor.list})
     SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(g_editor.font.get()), FALSE);
-  SendMessageA(g_editor.list, LB_SETITEMHEIGHT, 0, kItemHeight);
+  SendMessageA(g_editor.list, LB_SETITEMHEIGHT, 0, scaled(kItemHeight));
   g_editor.list_proc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(g_editor.list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(list_proc)));
   g_editor.editor_proc = reinterpret_cast<WNDPROC>(
@@ -271,7 +281,7 @@ void on_create(HWND form) {
   // Big5 where the system reads Big5; elsewhere a Big5 request may pick a font without the
   // system's own letters.
   const BYTE charset = g_editor.chinese ? CHINESEBIG5_CHARSET : DEFAULT_CHARSET;
-  g_editor.font.reset(CreateFontW(-16, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS,
+  g_editor.font.reset(CreateFontW(-scaled(16), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS,
                                   CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"System"));
   g_editor.aqua.reset(CreateSolidBrush(kAqua));
   g_editor.menu = build_menu();
@@ -396,8 +406,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = L"" CUEMARK_FORM_CLASS;
   RegisterClassW(&wc);
-  HWND form = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPEDWINDOW, (screen_w - kFormWidth) / 2,
-                              (screen_h - kFormHeight) / 2, kFormWidth, kFormHeight, g_editor.application, nullptr,
+  const int form_width = scaled(kFormWidth), form_height = scaled(kFormHeight);
+  HWND form = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPEDWINDOW, (screen_w - form_width) / 2,
+                              (screen_h - form_height) / 2, form_width, form_height, g_editor.application, nullptr,
                               instance, nullptr);
   if (!form) return 1;
   g_editor.accelerators = build_accelerators();

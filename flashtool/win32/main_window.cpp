@@ -106,16 +106,37 @@ LRESULT CALLBACK gauge_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcW(hwnd, msg, wparam, lparam);
 }
 
+// The screen's resolution: the form was designed in pixels at 96 dots per inch, and every size in
+// it is scaled from there.
+int screen_dpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+int scaled(int pixels_at_96) { return MulDiv(pixels_at_96, screen_dpi(), 96); }
+
 HFONT make_font(int height, int weight) {
-  return CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+  return CreateFontW(scaled(height), 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
 }
 
-// The About box: sized to its designed 298 x 213 client area and centred on the screen.
+// The About box: sized to its designed 298 x 213 client area (at 96 dpi) and centred on the screen;
+// where the dialog font places its controls beyond that, it grows to hold them with the margin they
+// keep on the left and top.
 INT_PTR CALLBACK about_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
     case WM_INITDIALOG: {
-      RECT r{0, 0, 298, 213};
+      RECT r{0, 0, scaled(298), scaled(213)};
+      RECT used{};  // empty: UnionRect takes the first box as it is
+      for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        RECT box;
+        GetWindowRect(c, &box);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&box), 2);
+        UnionRect(&used, &used, &box);
+      }
+      if (used.right > r.right) r.right = used.right + used.left;
+      if (used.bottom > r.bottom) r.bottom = used.bottom + used.top;
       AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE)), FALSE,
                          static_cast<DWORD>(GetWindowLongW(dialog, GWL_EXSTYLE)));
       const int w = r.right - r.left;
@@ -187,7 +208,8 @@ bool MainWindow::create(HINSTANCE instance, WindowEvents& events, int show) {
 
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
   HMENU menu = LoadMenuW(instance, MAKEINTRESOURCEW(IDR_MAINMENU));
-  RECT r{0, 0, kClientWidth, kClientHeight};
+  const int client_width = scaled(kClientWidth), client_height = scaled(kClientHeight);
+  RECT r{0, 0, client_width, client_height};
   AdjustWindowRectEx(&r, style, menu != nullptr, WS_EX_CONTROLPARENT);
   const int w = r.right - r.left;
   const int h = r.bottom - r.top;
@@ -197,8 +219,8 @@ bool MainWindow::create(HINSTANCE instance, WindowEvents& events, int show) {
   // A menu bar that wraps takes client height away; grow the window until the client area is whole.
   RECT client;
   GetClientRect(hwnd_, &client);
-  if (client.bottom < kClientHeight) {
-    SetWindowPos(hwnd_, nullptr, 0, 0, w, h + kClientHeight - client.bottom, SWP_NOMOVE | SWP_NOZORDER);
+  if (client.bottom < client_height) {
+    SetWindowPos(hwnd_, nullptr, 0, 0, w, h + client_height - client.bottom, SWP_NOMOVE | SWP_NOZORDER);
   }
   create_controls();
   ShowWindow(application_, SW_SHOWNOACTIVATE);
@@ -220,7 +242,7 @@ void MainWindow::destroy() {
 
 HWND MainWindow::add(HWND parent, const wchar_t* cls, const wchar_t* text, DWORD style, int id, int x, int y, int w,
                      int h, HFONT font, DWORD ex_style, void* param) {
-  HWND c = CreateWindowExW(ex_style, cls, text, WS_CHILD | style, x, y, w, h, parent,
+  HWND c = CreateWindowExW(ex_style, cls, text, WS_CHILD | style, scaled(x), scaled(y), scaled(w), scaled(h), parent,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, param);
   SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return c;

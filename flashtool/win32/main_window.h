@@ -1,7 +1,7 @@
 #pragma once
 // The main window: the port table (four text boxes and check boxes), the progress gauge, the event
 // log, the three buttons and the menu, laid out in pixels as the form was designed (492 x 418 client
-// area, MS Sans Serif 8 pt). It shows what the state machine tells it (FlashForm) and passes the
+// area, MS Sans Serif 8 pt, at 96 dpi), every size scaled to the screen's resolution. It shows what the state machine tells it (FlashForm) and passes the
 // operator's actions on to `WindowEvents`. All texts arrive as UTF-8 and are shown through the
 // wide-character calls.
 #include <windows.h>

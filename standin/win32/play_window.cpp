@@ -12,6 +12,14 @@
 
 namespace {
 
+// The window is laid out in pixels at 96 dpi; every size is scaled to the screen's resolution.
+int scaled(int pixels_at_96) {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return MulDiv(pixels_at_96, dpi > 0 ? dpi : 96, 96);
+}
+
 enum ControlId : int { kTitleText = 100, kTimeText = 101, kStatusText = 102, kVisButton = 110, kConfigButton = 111 };
 
 struct Button {
@@ -58,7 +66,7 @@ bool PlayerApp::create_window(std::string& error) {
     error = "cannot register the player window class";
     return false;
   }
-  RECT r{0, 0, 404, 112};
+  RECT r{0, 0, scaled(404), scaled(112)};
   AdjustWindowRect(&r, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, FALSE);
   hwnd_ = CreateWindowExA(0, kPlayerWindowClass, "Winamp [Stopped]",
                           WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -75,7 +83,7 @@ void PlayerApp::create_controls(HWND hwnd) {
   const HINSTANCE instance = GetModuleHandleA(nullptr);
   const HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   auto make = [&](const char* cls, const char* text, DWORD style, int x, int y, int w, int h, int id) {
-    HWND c = CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, hwnd,
+    HWND c = CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, scaled(x), scaled(y), scaled(w), scaled(h), hwnd,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
     SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return c;

@@ -41,6 +41,21 @@ wait_window() { # title seconds
   return 1
 }
 
+# Like wait_window, for the first such window whose title holds TEXT (a title that follows the song).
+wait_window_holding() { # text seconds
+  local t id
+  for t in $(seq 1 "$2"); do
+    id=$(xwininfo -root -tree 2>/dev/null | awk -v t="$1" '{ s = index($0, "\""); e = index($0, "\":") }
+      s && e > s && index(substr($0, s, e - s), t) { print $1; exit }')
+    if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+      echo "$id"
+      return 0
+    fi
+    sleep 1
+  done
+  return 1
+}
+
 # "x y w h" of an X window on the screen.
 window_box() { # id
   xwininfo -id "$1" | awk '
@@ -65,6 +80,9 @@ shot_windows() { # out.png id...
   import -window root -crop "$((x1 - x0))x$((y1 - y0))+$x0+$y0" +repage "$out"
   echo "screenshot: $out"
 }
+
+# A length in pixels of a window designed at 96 dpi, on the demo's screen (SUITE_DPI, default 96).
+dpx() { echo $(($1 * ${SUITE_DPI:-96} / 96)); }
 
 # Clicks at client coordinates (x, y) of a top-level window drawn with its frame (wine_frames on):
 # the client area sits above the bottom border, which is as wide as the side borders.

@@ -13,6 +13,7 @@
 #include "briorc/tests/flag_boxes.h"
 #include "dsp_brio/block_channel.h"
 #include "player_api/winamp_dsp.h"
+#include "tests/wine_support/layout_check.h"
 #include "tests/wine_support/loaded_dsp.h"
 #include "tests/wine_support/wine_support.h"
 #include "win32common/win32_shared_memory.h"
@@ -137,20 +138,22 @@ TEST(Briorc, StartsOnAFreshBlockWithTheDefaultsAndChineseCaptions) {
   for (const char* expected : {"擴大立體效果", "程度/速度控制", "回音", "量化器", "半音", "分貝", "濾波", "速度",
                                "保持程度", "數量", "長度", "3D", "轉換其他頻道", "發抖", "頻道", "A", "B", "回避(&B)"})
     EXPECT_EQ(captions.count(expected), 1u) << expected;
-  RECT client;
-  GetClientRect(remote.dialog(), &client);
-  EXPECT_GT(client.right, 226 + 16);
-  EXPECT_GT(client.bottom, 275 + 16) << "the clip indicator lies inside the window";
 }
 
-// The clip indicator is drawn straight onto the dialog at client pixel (226, 275): no control,
-// and no group box frame, may lie under its 16 x 16 square (with the dialog's own font mapped,
-// which is what sizes the dialog units).
+// The clip indicator is drawn into a control of its own at the right end of the last group: no
+// other control, and no group box frame, may lie under it (with the dialog's own font mapped,
+// which is what sizes the dialog units). The layout test checks that it lies inside its group.
 TEST(Briorc, TheClipIndicatorTouchesNoControlOrGroupFrame) {
   RemoteProcess remote;
   ASSERT_NE(remote.dialog(), nullptr);
-  const RECT indicator{226, 275, 242, 291};
+  HWND light = remote.item(IDC_CLIP_LIGHT);
+  ASSERT_NE(light, nullptr);
+  RECT indicator;
+  GetWindowRect(light, &indicator);
+  MapWindowPoints(nullptr, remote.dialog(), reinterpret_cast<POINT*>(&indicator), 2);
+  EXPECT_GE(indicator.right - indicator.left, 16) << "the light is at least as big as its bitmaps";
   for (HWND c = GetWindow(remote.dialog(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (c == light) continue;
     RECT r;
     GetWindowRect(c, &r);
     MapWindowPoints(nullptr, remote.dialog(), reinterpret_cast<POINT*>(&r), 2);
@@ -168,6 +171,12 @@ TEST(Briorc, TheClipIndicatorTouchesNoControlOrGroupFrame) {
     EXPECT_TRUE(inside || !IntersectRect(&overlap, &r, &indicator))
         << "group '" << window_text(c) << "' frame at " << r.left << "," << r.top << "-" << r.right << "," << r.bottom;
   }
+}
+
+TEST(Briorc, LayoutOfTheRemoteControlFits) {
+  RemoteProcess remote;
+  ASSERT_NE(remote.dialog(), nullptr);
+  EXPECT_EQ(foreign_layout_faults(remote.dialog()), std::vector<std::string>{});
 }
 
 TEST(Briorc, ControlsWriteTheDocumentedFields) {
@@ -309,9 +318,14 @@ class Plugin {
   WinampDSPModule* module_ = nullptr;
 };
 
+// The colour in the middle of the light (read through the dialog's own DC: Wine gives no pixels
+// through the DC of another process's child window).
 COLORREF indicator_colour(HWND dialog) {
+  RECT r;
+  GetWindowRect(GetDlgItem(dialog, IDC_CLIP_LIGHT), &r);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
   HDC dc = GetDC(dialog);
-  const COLORREF c = GetPixel(dc, 226 + 8, 275 + 8);
+  const COLORREF c = GetPixel(dc, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
   ReleaseDC(dialog, dc);
   return c;
 }

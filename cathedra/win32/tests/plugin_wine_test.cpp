@@ -18,6 +18,7 @@
 #include "common/testing/random_samples.h"
 #include "common/testing/wav_builder.h"
 #include "player_api/winamp_dsp.h"
+#include "tests/wine_support/layout_check.h"
 #include "tests/wine_support/loaded_dsp.h"
 #include "tests/wine_support/wine_support.h"
 
@@ -123,6 +124,18 @@ bool text_fits(HWND check_box) {
 
 void click(HWND dialog, int id) {
   SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+TEST_F(CathedraDll, LayoutOfTheSetupDialogFits) {
+  ASSERT_EQ(module_->init(module_), 0);
+  HANDLE thread = start_config();
+  const HWND dialog = wait_for_window(GetThreadId(thread), "Cathedra Module Setup");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(layout_faults(dialog), std::vector<std::string>{});
+  PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(WaitForSingleObject(thread, kPatienceMs), WAIT_OBJECT_0);
+  CloseHandle(thread);
+  module_->quit(module_);
 }
 
 TEST_F(CathedraDll, DialogAppliesWhileThePlayerPlays) {

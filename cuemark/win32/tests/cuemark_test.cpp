@@ -11,6 +11,7 @@
 #include "common/testing/lrc_fixtures.h"
 #include "cuemark/win32/resource.h"
 #include "tests/wine_support/fake_player.h"
+#include "tests/wine_support/layout_check.h"
 #include "tests/wine_support/standin_player.h"
 #include "tests/wine_support/wine_support.h"
 
@@ -113,6 +114,13 @@ TEST(Cuemark, WithoutAPlayerTheTagCommandIsCancelled) {
   ASSERT_TRUE(editor.take_message_box(caption, text));
   EXPECT_EQ(caption, "Quilla's Rodovi Vov Avod v1.39");
   EXPECT_EQ(text, "Can't find Winamp v1.x! Action cancelled.");
+}
+
+TEST(Cuemark, LayoutOfTheEditorFits) {
+  ScratchDir dir;
+  Editor editor(dir);
+  ASSERT_NE(editor.form(), nullptr);
+  EXPECT_EQ(wine_test::foreign_layout_faults(editor.form()), std::vector<std::string>{});
 }
 
 // Writes the lyrics file of <dir>\<song>.mp3, which the scripted player then plays, 7 s in.

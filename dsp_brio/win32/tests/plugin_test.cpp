@@ -10,6 +10,7 @@
 #include "common/pcm_wav.h"
 #include "dsp_brio/parameter_block.h"
 #include "player_api/winamp_dsp.h"
+#include "tests/wine_support/layout_check.h"
 #include "tests/wine_support/loaded_dsp.h"
 #include "tests/wine_support/wine_support.h"
 
@@ -185,6 +186,21 @@ TEST(BrioPlugin, AboutDialogStartsOnAAndItsBButtonRemaps) {
   CloseHandle(thread);
   brio.module->quit(brio.module);
   EXPECT_FALSE(block_exists('B'));
+}
+
+TEST(BrioPlugin, LayoutOfTheAboutBoxFits) {
+  ScratchDir dir;
+  LoadedBrio brio(dir);
+  ASSERT_EQ(brio.module->init(brio.module), 0);
+  DWORD thread_id = 0;
+  HANDLE thread = CreateThread(nullptr, 0, DialogRun::run, brio.module, 0, &thread_id);
+  HWND dialog = wait_for_window(thread_id, "About Brio");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(layout_faults(dialog), std::vector<std::string>{});
+  post_click(dialog, IDOK);
+  EXPECT_EQ(WaitForSingleObject(thread, kPatienceMs), WAIT_OBJECT_0);
+  CloseHandle(thread);
+  brio.module->quit(brio.module);
 }
 
 TEST(BrioPlugin, StartRcWithoutTheRemoteShowsTheFullPath) {

@@ -16,6 +16,7 @@
 
 #include "flashtool/payload.h"
 #include "flashtool/win32/resource.h"
+#include "tests/wine_support/layout_check.h"
 #include "tests/wine_support/wine_support.h"
 
 namespace {
@@ -698,6 +699,23 @@ TEST_F(FlashtoolE2E, EachFailureLogsItsCauseAndEndsTheSequence) {
     tool.click(IDC_BUTTON1);
     ASSERT_TRUE(tool.wait_for_exit());
   }
+}
+
+// The form once its scan has found the one modem, and the About box.
+TEST_F(FlashtoolE2E, LayoutOfTheFormAndTheAboutBoxFits) {
+  modems_.set({{1, "normal", {}}});
+  Flashtool tool(Payload{});
+  tool.start();
+  ASSERT_TRUE(tool.wait_for_scan());
+  EXPECT_EQ(wine_test::foreign_layout_faults(tool.form()), std::vector<std::string>{});
+  PostMessageW(tool.form(), WM_COMMAND, IDM_ABOUT, 0);
+  HWND about = nullptr;
+  ASSERT_TRUE(eventually([&] { return (about = tool.find_top_level(L"#32770")) != nullptr; }));
+  EXPECT_EQ(wine_test::foreign_layout_faults(about), std::vector<std::string>{});
+  PostMessageW(about, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(eventually([&] { return !IsWindow(about); }));
+  tool.click(IDC_BUTTON1);
+  EXPECT_TRUE(tool.wait_for_exit());
 }
 
 TEST_F(FlashtoolE2E, NoModemLeavesStartOverWhichScansAgainInTheTrailersLanguage) {

@@ -14,6 +14,7 @@
 #include "soiree/win32/tests/soiree_driver.h"
 #include "soiree/win32/tests/soiree_session.h"
 #include "soiree/win32/tests/soiree_wine_helpers.h"
+#include "tests/wine_support/layout_check.h"
 #include "tests/wine_support/wine_support.h"
 
 using namespace wine_test;
@@ -40,6 +41,30 @@ TEST(SoireeWine, WithoutAPlayerTellsSoAndStillSavesItsListsAtExit) {
     EXPECT_EQ(read_file(dir.file(f)), "");
   }
   EXPECT_EQ(read_reg("MainPos", 7), -1);
+}
+
+// The main window, the alarm and the scheduler.
+TEST(SoireeWine, LayoutOfTheWindowsFits) {
+  ScratchDir dir;
+  BackgroundProcess soiree;
+  HWND main = start_offline(soiree, dir);
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(foreign_layout_faults(main), std::vector<std::string>{});
+  PostMessageA(main, WM_COMMAND, ID_ALARM, 0);
+  HWND alarm = wait_box(soiree.id(), "Click on Done to start alarm ->");
+  ASSERT_NE(alarm, nullptr);
+  EXPECT_EQ(foreign_layout_faults(alarm), std::vector<std::string>{});
+  click(alarm, IDC_AL_DONE);
+  PostMessageA(main, WM_COMMAND, ID_SCHEDULER, 0);
+  HWND scheduler = wait_box(soiree.id(), "* No File Loaded *");
+  ASSERT_NE(scheduler, nullptr);
+  EXPECT_EQ(foreign_layout_faults(scheduler), std::vector<std::string>{});
+  click(scheduler, IDCANCEL);
+  HWND box = wait_box(soiree.id(), "Are you sure you want to exit scheduler?");
+  ASSERT_NE(box, nullptr);
+  answer(box, IDYES);
+  EXPECT_TRUE(eventually([&] { return !IsWindow(scheduler); }));
+  exit_soiree(soiree, main);
 }
 
 TEST(SoireeWine, PlaysTheMainListThroughThePartyLoopAndKeepsTheLists) {

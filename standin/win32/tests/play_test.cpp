@@ -12,6 +12,7 @@
 #include "player_api/player_messages.h"
 #include "player_driver.h"
 #include "standin/player_ipc.h"
+#include "tests/wine_support/layout_check.h"
 #include "tests/wine_support/wine_support.h"
 
 using namespace wine_test;
@@ -51,6 +52,12 @@ struct PlayFixture : ::testing::Test {
   }
   std::string log() { return read_file(dir.file("log.txt")); }
 };
+
+TEST_F(PlayFixture, LayoutOfTheWindowFits) {
+  Player p;
+  start(p, "");
+  EXPECT_EQ(foreign_layout_faults(p.window), std::vector<std::string>{});
+}
 
 TEST_F(PlayFixture, AnswersEveryMessageOfTheTable) {
   Player p;

@@ -15,6 +15,7 @@
 
 #include "player_api/player_messages.h"
 #include "player_api/winamp_vis.h"
+#include "tests/wine_support/layout_check.h"
 #include "tests/wine_support/window_thread.h"
 #include "tests/wine_support/wine_support.h"
 #include "vis_glaze/win32/tests/glaze_wine.h"
@@ -539,6 +540,23 @@ TEST(GlazeDll, ConfigurationWhileNoModuleRuns) {
   EXPECT_EQ(read_ini(ini, "Classic Analyzer", "Number of Profiles"), "2");
   EXPECT_EQ(read_file(host.file("vis_glaze.dat")).size(), 10241u);
   EXPECT_EQ(host.analyzer(), nullptr);
+  press_sheet_button(sheet, PSBTN_CANCEL);
+  EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
+}
+
+// Every page of the stereo module's sheet (which has them all), each once it is the current one.
+TEST(GlazeDll, LayoutOfEveryPropertyPageFits) {
+  Host host(1);
+  host.configure();
+  HWND sheet = wait_for_sheet();
+  ASSERT_NE(sheet, nullptr);
+  HWND tabs = PropSheet_GetTabControl(sheet);
+  const int pages = static_cast<int>(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0));
+  EXPECT_GE(pages, 6);
+  for (int page = 0; page < pages; ++page) {
+    SendMessageA(sheet, PSM_SETCURSEL, static_cast<WPARAM>(page), 0);
+    EXPECT_EQ(layout_faults(sheet), std::vector<std::string>{}) << "page " << page;
+  }
   press_sheet_button(sheet, PSBTN_CANCEL);
   EXPECT_TRUE(eventually([&] { return !IsWindow(sheet); }));
 }

@@ -11,6 +11,7 @@
 #include "common/testing/lrc_fixtures.h"
 #include "player_api/winamp_vis.h"
 #include "tests/wine_support/fake_player.h"
+#include "tests/wine_support/layout_check.h"
 #include "tests/wine_support/standin_player.h"
 #include "tests/wine_support/wine_support.h"
 #include "win32common/message_pump.h"
@@ -518,6 +519,21 @@ TEST(LumenPlugin, ConfigurationClosedByItsCloseBoxSaves) {
   EXPECT_EQ(WaitForSingleObject(config, wine_test::kPatienceMs), WAIT_OBJECT_0);
   CloseHandle(config);
   EXPECT_NE(wine_test::read_file(ini).find("UserBgColor=00D5FFD5"), std::string::npos) << wine_test::read_file(ini);
+}
+
+TEST(LumenPlugin, LayoutOfTheConfigurationDialogFits) {
+  ScratchDir dir;
+  FakePlayer player;
+  VisHost host(dir, player.window());
+  ASSERT_TRUE(eventually([&] { return host.window() != nullptr; })) << host.story();
+  HANDLE config = CreateThread(nullptr, 0, run_configuration, host.module(), 0, nullptr);
+  ASSERT_NE(config, nullptr);
+  const HWND dialog = wine_test::wait_for_shown_window("#32770", GetCurrentProcessId());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(wine_test::layout_faults(dialog), std::vector<std::string>{});
+  PostMessageW(dialog, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(config, wine_test::kPatienceMs), WAIT_OBJECT_0);
+  CloseHandle(config);
 }
 
 TEST(LumenPlugin, StoppedTitleLeavesTheWindowAlone) {

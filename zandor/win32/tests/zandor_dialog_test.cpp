@@ -53,6 +53,20 @@ TEST(ZandorDll, SaveWaitsUntilTheRecordingIsFinished) {
 
 // The keyboard table serves every message of Config's loop: a key typed into the player's own
 // window while the dialog is open plays the pad too.
+TEST(ZandorDll, LayoutOfTheSetupDialogFits) {
+  ScratchDir dir;
+  LoadedZandor z(dir);
+  ASSERT_NO_FATAL_FAILURE(z.load());
+  ASSERT_EQ(z.module->init(z.module), 0);
+  ConfigThread config(z.module);
+  HWND dialog = wait_for_window(config.id(), kDialogTitle, 60000);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(layout_faults(dialog), std::vector<std::string>{});
+  PostMessageA(dialog, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(config.finished(60000));
+  z.module->quit(z.module);
+}
+
 TEST(ZandorDll, KeysTypedIntoThePlayerWindowPlayThePads) {
   ScratchDir dir;
   LoadedZandor z(dir);

@@ -15,6 +15,7 @@
 #include "common/pcm_wav.h"
 #include "common/testing/wav_builder.h"
 #include "player_api/winamp_dsp.h"
+#include "tests/wine_support/layout_check.h"
 #include "tests/wine_support/loaded_dsp.h"
 #include "tests/wine_support/wine_support.h"
 #include "zandor/win32/resource.h"
