@@ -18,9 +18,8 @@ std::string module_sibling(HMODULE module, const char* name) {
   return file_beside(module_file_name(module), name);
 }
 
-HMODULE this_module() {
-  HMODULE module = nullptr;
-  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCSTR>(&this_module), &module);
-  return module;
-}
+// The linker's symbol at the start of the image this code is linked into (a DLL's or the
+// program's); its address is the module handle, on every Windows (GetModuleHandleEx came with XP).
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+HMODULE this_module() { return reinterpret_cast<HMODULE>(&__ImageBase); }
