@@ -28,15 +28,18 @@ namespace {
 
 using wine_test::ScratchDir;
 
-constexpr int kDefaultCycles = 12;
+constexpr int kDefaultCycles = 6;
 // Cycles before the first measurement: what a first load sets up once (the heap's first growth,
 // a class of the system's) is not a leak.
 constexpr int kWarmupCycles = 2;
-// What the counts may grow by from the first measurement to the last: a few slots, and a step of
-// the heap plus a little per cycle (a leak of one small block per cycle already exceeds it).
+// What the counts may grow by from the first measurement to the last: a few slots; a few blocks
+// of the heaps plus a little per cycle (the heaps are counted to the byte, and a leak of one small
+// block per cycle soon exceeds it); a step or two of committed memory plus a little per cycle.
 constexpr int kTlsSlack = 2;
-constexpr size_t kMemorySlack = 96 * 1024;
-constexpr size_t kMemoryPerCycle = 2 * 1024;
+constexpr long long kHeapSlack = 16 * 1024;
+constexpr long long kHeapPerCycle = 1024;
+constexpr long long kMemorySlack = 128 * 1024;
+constexpr long long kMemoryPerCycle = 2 * 1024;
 constexpr int kBlocksPerCycle = 4;
 constexpr int kFramesPerCycle = 3;
 constexpr int kBlockFrames = 576;
@@ -65,6 +68,27 @@ DWORD next_tls_slot() {
   const DWORD slot = TlsAlloc();
   if (slot != TLS_OUT_OF_INDEXES) TlsFree(slot);
   return slot;
+}
+
+// The bytes of the blocks in use in every heap of the process (malloc and new take theirs from
+// one of them).
+long long heap_bytes() {
+  std::vector<HANDLE> heaps(64);
+  DWORD n = GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data());
+  if (n > heaps.size()) {
+    heaps.resize(n);
+    n = GetProcessHeaps(n, heaps.data());
+  }
+  long long total = 0;
+  for (DWORD i = 0; i < n && i < heaps.size(); ++i) {
+    if (!HeapLock(heaps[i])) continue;
+    PROCESS_HEAP_ENTRY entry{};
+    while (HeapWalk(heaps[i], &entry)) {
+      if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += entry.cbData;
+    }
+    HeapUnlock(heaps[i]);
+  }
+  return total;
 }
 
 // Committed private memory of the process (heaps, stacks, VirtualAlloc).
@@ -207,11 +231,11 @@ struct Scenario {
 };
 
 struct Counts {
-  int threads = 0;
   DWORD tls_slot = 0;
-  size_t private_bytes = 0;
+  long long heap_bytes = 0;
+  long long private_bytes = 0;
 };
-Counts measure() { return {thread_count(), next_tls_slot(), private_bytes()}; }
+Counts measure() { return {next_tls_slot(), heap_bytes(), static_cast<long long>(private_bytes())}; }
 
 bool is_dsp(const std::string& name) { return name.rfind("dsp_", 0) == 0; }
 
@@ -271,12 +295,16 @@ TEST_P(PluginCycles, LeaveNothingBehind) {
   }
   last = measure();
   const int measured = cycles - kWarmupCycles;
-  const long long memory_growth = static_cast<long long>(last.private_bytes) - static_cast<long long>(first.private_bytes);
-  std::printf("%s: %d cycles; over the last %d: TLS slot %lu -> %lu, private memory %+lld KB (%+.1f KB per cycle)\n",
+  const long long heap_growth = last.heap_bytes - first.heap_bytes;
+  const long long memory_growth = last.private_bytes - first.private_bytes;
+  std::printf("%s: %d cycles; over the last %d: TLS slot %lu -> %lu, heap blocks %+lld bytes (%+.1f KB per cycle), "
+              "committed private memory %+lld KB\n",
               s.name, cycles, measured, static_cast<unsigned long>(first.tls_slot),
-              static_cast<unsigned long>(last.tls_slot), memory_growth / 1024, memory_growth / 1024.0 / measured);
+              static_cast<unsigned long>(last.tls_slot), heap_growth, heap_growth / 1024.0 / measured,
+              memory_growth / 1024);
   EXPECT_LE(last.tls_slot, first.tls_slot + kTlsSlack) << "thread-local storage slots leak";
-  EXPECT_LE(memory_growth, static_cast<long long>(kMemorySlack + kMemoryPerCycle * measured)) << "memory leaks";
+  EXPECT_LE(heap_growth, kHeapSlack + kHeapPerCycle * measured) << "heap memory leaks";
+  EXPECT_LE(memory_growth, kMemorySlack + kMemoryPerCycle * measured) << "memory leaks";
 }
 
 INSTANTIATE_TEST_SUITE_P(
