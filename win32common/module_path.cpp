@@ -23,3 +23,11 @@ std::string module_sibling(HMODULE module, const char* name) {
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 HMODULE this_module() { return reinterpret_cast<HMODULE>(&__ImageBase); }
+
+HMODULE hold_this_module() {
+  std::wstring path(32768, L'\0');
+  const DWORD n = GetModuleFileNameW(this_module(), path.data(), static_cast<DWORD>(path.size()));
+  if (n == 0 || n >= path.size()) return nullptr;
+  path.resize(n);
+  return LoadLibraryW(path.c_str());
+}
