@@ -9,7 +9,7 @@ void CathedraPlugin::init(SettingsStore& store) {
   ReverbSettings loaded = load_reverb_settings(store);
   engine_.release();
   {
-    std::lock_guard<std::mutex> lock(settings_mutex_);
+    std::lock_guard<suite::Mutex> lock(settings_mutex_);
     settings_ = loaded;
   }
   publish_mix(loaded.mix);
@@ -19,7 +19,7 @@ void CathedraPlugin::init(SettingsStore& store) {
 void CathedraPlugin::start(StreamFormat format) {
   ReverbSettings snapshot;
   {
-    std::lock_guard<std::mutex> lock(settings_mutex_);
+    std::lock_guard<suite::Mutex> lock(settings_mutex_);
     stream_ = format;
     snapshot = settings_;
   }
@@ -41,14 +41,14 @@ void CathedraPlugin::quit(SettingsStore& store) {
 }
 
 ReverbSettings CathedraPlugin::settings() const {
-  std::lock_guard<std::mutex> lock(settings_mutex_);
+  std::lock_guard<suite::Mutex> lock(settings_mutex_);
   return settings_;
 }
 
 void CathedraPlugin::update(const std::function<void(ReverbSettings&)>& change) {
   int mix;
   {
-    std::lock_guard<std::mutex> lock(settings_mutex_);
+    std::lock_guard<suite::Mutex> lock(settings_mutex_);
     change(settings_);
     mix = settings_.mix;
   }
@@ -59,7 +59,7 @@ void CathedraPlugin::apply() {
   ReverbSettings snapshot;
   StreamFormat format;
   {
-    std::lock_guard<std::mutex> lock(settings_mutex_);
+    std::lock_guard<suite::Mutex> lock(settings_mutex_);
     snapshot = settings_;
     format = stream_;
   }

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "common/settings_store.h"
+#include "common/suite_mutex.h"
 #include "convolution_engine.h"
 #include "reverb_settings.h"
 
@@ -43,7 +44,7 @@ class CathedraPlugin {
  private:
   void publish_mix(int mix);
 
-  mutable std::mutex settings_mutex_;
+  mutable suite::Mutex settings_mutex_;
   ReverbSettings settings_;
   StreamFormat stream_{};  // format of the stream last started (guarded by settings_mutex_)
   std::atomic<bool> loaded_{false};

@@ -423,7 +423,7 @@ void PreparedConvolution::convolution_step(float mix_factor, bool with_dry) {
 // ---- the engine between threads ----
 
 void ConvolutionEngine::request(Request kind, const ReverbSettings& settings, StreamFormat format) {
-  std::lock_guard<std::mutex> one_at_a_time(request_mutex_);
+  std::lock_guard<suite::Mutex> one_at_a_time(request_mutex_);
   if (format.sample_rate <= 0 || (format.channels != 1 && format.channels != 2)) return;
   const PreparationKey key = preparation_key(settings, format);
   const bool rebuild = !submitted_ || *submitted_ != key;
@@ -442,7 +442,7 @@ void ConvolutionEngine::request(Request kind, const ReverbSettings& settings, St
   // Freed after the lock is dropped, here on the requesting thread.
   std::unique_ptr<PreparedConvolution> old_pending, old_retired;
   {
-    std::lock_guard<std::mutex> lock(handover_mutex_);
+    std::lock_guard<suite::Mutex> lock(handover_mutex_);
     old_retired = std::move(retired_);
     if (rebuild) {
       old_pending = std::move(pending_);
@@ -464,7 +464,7 @@ void ConvolutionEngine::request(Request kind, const ReverbSettings& settings, St
 }
 
 void ConvolutionEngine::adopt_pending() {
-  std::lock_guard<std::mutex> lock(handover_mutex_);
+  std::lock_guard<suite::Mutex> lock(handover_mutex_);
   if (!has_pending_) return;
   has_pending_ = false;
   switch (pending_outcome_) {
@@ -493,7 +493,7 @@ void ConvolutionEngine::prepare_in_process() {
     check_pending_.store(false);
     ready_.store(false);
     {
-      std::lock_guard<std::mutex> lock(handover_mutex_);
+      std::lock_guard<suite::Mutex> lock(handover_mutex_);
       if (has_pending_) {
         // Settings changed: the running engine goes, to be freed off this thread.
         retired_ = std::move(current_);
@@ -537,8 +537,8 @@ void ConvolutionEngine::filter_spectrum(uint8_t* data, int channels, size_t bloc
 }
 
 void ConvolutionEngine::release() {
-  std::lock_guard<std::mutex> one_at_a_time(request_mutex_);
-  std::lock_guard<std::mutex> lock(handover_mutex_);
+  std::lock_guard<suite::Mutex> one_at_a_time(request_mutex_);
+  std::lock_guard<suite::Mutex> lock(handover_mutex_);
   ready_.store(false);
   check_pending_.store(false);
   apply_request_.store(false);

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 
+#include "common/suite_mutex.h"
 #include "partitioned_convolution.h"
 #include "reverb_settings.h"
 #include "spectral_products.h"
@@ -144,10 +145,10 @@ class ConvolutionEngine {
   void prepare_in_process();
   void adopt_pending();
 
-  std::mutex request_mutex_;  // one request at a time (start and Apply come from different threads)
+  suite::Mutex request_mutex_;  // one request at a time (start and Apply come from different threads)
   std::optional<PreparationKey> submitted_;  // key of the engine submitted last, if it was ready
 
-  std::mutex handover_mutex_;  // guards the three members below
+  suite::Mutex handover_mutex_;  // guards the three members below
   bool has_pending_ = false;
   PreparationOutcome pending_outcome_ = PreparationOutcome::no_memory;
   std::unique_ptr<PreparedConvolution> pending_;

@@ -3,13 +3,30 @@
 #include <emmintrin.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <new>
 
 #include "transform_passes.h"
 
 namespace {
 
-constexpr std::align_val_t kBufferAlignment{64};
+constexpr size_t kBufferAlignment = 64;
+
+// Aligned storage of our own: the runtime's aligned operator new calls _aligned_malloc, which the
+// msvcrt.dll of Windows 2000 lacks. The block that malloc gave is kept just before the aligned start.
+void* allocate_aligned(size_t bytes) {
+  constexpr size_t kExtra = kBufferAlignment + sizeof(void*);
+  if (bytes > SIZE_MAX - kExtra) return nullptr;
+  void* block = std::malloc(bytes + kExtra);
+  if (!block) return nullptr;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kExtra) & ~uintptr_t{kBufferAlignment - 1};
+  reinterpret_cast<void**>(start)[-1] = block;
+  return reinterpret_cast<void*>(start);
+}
+void free_aligned(void* p) {
+  if (p) std::free(static_cast<void**>(p)[-1]);
+}
 
 // SSE2: four complex values held split, real parts in one register and imaginary parts in the
 // other, so the butterflies need no shuffles.
@@ -102,14 +119,14 @@ bool cpu_has_avx() {
 
 ComplexBuffer::ComplexBuffer(size_t count) {
   if (count == 0 || count > SIZE_MAX / sizeof(Complex)) return;
-  void* p = ::operator new[](count * sizeof(Complex), kBufferAlignment, std::nothrow);
+  void* p = allocate_aligned(count * sizeof(Complex));
   if (!p) return;
   data_.reset(static_cast<Complex*>(p));
   for (size_t i = 0; i < count; ++i) data_.get()[i] = Complex{0.0f, 0.0f};
   size_ = count;
 }
 
-void ComplexBuffer::Free::operator()(Complex* p) const { ::operator delete[](p, kBufferAlignment); }
+void ComplexBuffer::Free::operator()(Complex* p) const { free_aligned(p); }
 
 bool TransformTables::create(size_t n) {
   n_ = 0;

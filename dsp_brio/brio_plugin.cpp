@@ -14,7 +14,7 @@ int BrioPlugin::init(SettingsStore& store, BrioNotifier& notify) {
   load_brio_settings(store, settings_);
   bool mapped;
   {
-    std::lock_guard<std::mutex> lock(block_mutex_);
+    std::lock_guard<suite::Mutex> lock(block_mutex_);
     mapped = channel_.map(0, settings_);
   }
   if (!mapped) notify.message("InitSharedMem failed");
@@ -35,7 +35,7 @@ void BrioPlugin::refresh_from(const ParameterBlock& shared) {
 }
 
 void BrioPlugin::process(int16_t* samples, int frames, int channels) {
-  std::lock_guard<std::mutex> lock(block_mutex_);
+  std::lock_guard<suite::Mutex> lock(block_mutex_);
   ParameterBlock* shared = channel_.block();
   if (shared) refresh_from(*shared);
   if (settings_.Bypass != 0) return;
@@ -56,7 +56,7 @@ void BrioPlugin::quit(SettingsStore& store, BrioNotifier& notify) {
   save_brio_settings(store, settings_);
   bool released;
   {
-    std::lock_guard<std::mutex> lock(block_mutex_);
+    std::lock_guard<suite::Mutex> lock(block_mutex_);
     released = channel_.release();
   }
   if (!released) notify.message("ResetSharedMem failed");
@@ -67,14 +67,14 @@ bool BrioPlugin::switch_channel(int channel) {
   // the held block, so the lock is taken just to copy the settings and to swap the view.
   ParameterBlock initial;
   {
-    std::lock_guard<std::mutex> lock(block_mutex_);
+    std::lock_guard<suite::Mutex> lock(block_mutex_);
     if (channel_.channel() == channel && channel_.block()) return true;
     initial = settings_;
   }
   const SharedMemory::View fresh = channel_.open_view(channel, initial);
   SharedMemory::View old;
   {
-    std::lock_guard<std::mutex> lock(block_mutex_);
+    std::lock_guard<suite::Mutex> lock(block_mutex_);
     old = channel_.exchange(fresh, channel);
   }
   channel_.close_view(old);

@@ -7,6 +7,7 @@
 
 #include "block_channel.h"
 #include "common/settings_store.h"
+#include "common/suite_mutex.h"
 #include "effect_chain.h"
 #include "parameter_block.h"
 
@@ -53,7 +54,7 @@ class BrioPlugin {
   BlockChannel channel_;
   // Held around the processing call's use of the block and around the exchange of views in a
   // channel switch, so the switch never unmaps a block under a running call.
-  std::mutex block_mutex_;
+  suite::Mutex block_mutex_;
   int sample_rate_ = 44100;
   EffectChain chain_;
 };

@@ -35,7 +35,7 @@ WindowHandle CPlayerLink::Connect() {
   for (WindowHandle w : t_.top_level_windows())
     if (trim_blanks(t_.class_name(w)).find(kPlayerWindowClass) != std::string_view::npos) list.push_back(w);
   {
-    std::lock_guard<std::mutex> lock(candidates_lock_);
+    std::lock_guard<suite::Mutex> lock(candidates_lock_);
     candidates_ = list;
   }
   if (list.size() <= 1) {
@@ -57,7 +57,7 @@ WindowHandle CPlayerLink::Connect() {
 }
 
 std::vector<WindowHandle> CPlayerLink::candidates() const {
-  std::lock_guard<std::mutex> lock(candidates_lock_);
+  std::lock_guard<suite::Mutex> lock(candidates_lock_);
   return candidates_;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/suite_mutex.h"
+
 using WindowHandle = std::uintptr_t;  // 0 = none
 
 constexpr unsigned kWmUser = 0x400;
@@ -96,6 +98,6 @@ class CPlayerLink {
   std::atomic<WindowHandle> player_{0};
   // The window whose last message timed out, or 0.
   std::atomic<WindowHandle> hung_{0};
-  mutable std::mutex candidates_lock_;
+  mutable suite::Mutex candidates_lock_;
   std::vector<WindowHandle> candidates_;
 };

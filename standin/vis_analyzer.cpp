@@ -84,13 +84,13 @@ void VisAnalyzer::analyze(const float* left, const float* right, uint8_t spectru
 AudioHistory::AudioHistory(int capacity_frames) : left_(capacity_frames), right_(capacity_frames) {}
 
 void AudioHistory::reset(int64_t start_frame) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<suite::Mutex> hold(lock_);
   start_ = end_ = start_frame;
 }
 
 void AudioHistory::write(const int16_t* samples, int frames, int channels) {
   if (frames <= 0 || channels <= 0) return;
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<suite::Mutex> hold(lock_);
   const int64_t cap = static_cast<int64_t>(left_.size());
   for (int i = 0; i < frames; ++i) {
     const size_t at = static_cast<size_t>((end_ + i) % cap);
@@ -102,7 +102,7 @@ void AudioHistory::write(const int16_t* samples, int frames, int channels) {
 }
 
 void AudioHistory::read(int64_t end_frame, int count, float* left, float* right) const {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<suite::Mutex> hold(lock_);
   const int64_t cap = static_cast<int64_t>(left_.size());
   for (int i = 0; i < count; ++i) {
     const int64_t frame = end_frame - count + i;
@@ -117,6 +117,6 @@ void AudioHistory::read(int64_t end_frame, int count, float* left, float* right)
 }
 
 int64_t AudioHistory::end_frame() const {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<suite::Mutex> hold(lock_);
   return end_;
 }

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+#include "common/suite_mutex.h"
+
 constexpr int kVisBins = 576;
 constexpr int kVisFftSize = 2048;
 
@@ -53,7 +55,7 @@ class AudioHistory {
   int64_t end_frame() const;
 
  private:
-  mutable std::mutex lock_;
+  mutable suite::Mutex lock_;
   std::vector<int16_t> left_, right_;
   int64_t start_ = 0, end_ = 0;  // frames held: [start_, end_)
 };

@@ -18,9 +18,16 @@ std::string module_sibling(HMODULE module, const char* name) {
   return file_beside(module_file_name(module), name);
 }
 
-HMODULE this_module() {
-  HMODULE module = nullptr;
-  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCSTR>(&this_module), &module);
-  return module;
+// The linker's symbol at the start of the image this code is linked into (a DLL's or the
+// program's); its address is the module handle, on every Windows (GetModuleHandleEx came with XP).
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+HMODULE this_module() { return reinterpret_cast<HMODULE>(&__ImageBase); }
+
+HMODULE hold_this_module() {
+  std::wstring path(32768, L'\0');
+  const DWORD n = GetModuleFileNameW(this_module(), path.data(), static_cast<DWORD>(path.size()));
+  if (n == 0 || n >= path.size()) return nullptr;
+  path.resize(n);
+  return LoadLibraryW(path.c_str());
 }

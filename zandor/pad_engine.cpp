@@ -128,7 +128,7 @@ void PadEngine::init(const std::string& folder_prefix, const PadSettings& s, con
   folder_prefix_ = folder_prefix;
   record_path_ = folder_prefix + "fxrecord.wav";
   {
-    std::lock_guard<std::mutex> lock(paths_mutex_);
+    std::lock_guard<suite::Mutex> lock(paths_mutex_);
     for (int i = 0; i < kPadSlots; ++i) {
       slot_paths_[i].reserve(kMaxPathBytes);  // a quick-assign writes into this room
       slot_paths_[i] = paths[i];
@@ -192,7 +192,7 @@ void PadEngine::set_slot_path(int slot, std::string path) {
   if (slot < 1 || slot > kPadSlots) return;
   path.reserve(kMaxPathBytes);  // the room a later quick-assign writes into
   {
-    std::lock_guard<std::mutex> lock(paths_mutex_);
+    std::lock_guard<suite::Mutex> lock(paths_mutex_);
     slot_paths_[slot - 1].swap(path);
   }
   changed_slots_.fetch_or(1u << (slot - 1));
@@ -201,13 +201,13 @@ void PadEngine::set_slot_path(int slot, std::string path) {
 
 std::string PadEngine::slot_path(int slot) const {
   if (slot < 1 || slot > kQuickSlot) return {};
-  std::lock_guard<std::mutex> lock(paths_mutex_);
+  std::lock_guard<suite::Mutex> lock(paths_mutex_);
   return slot_paths_[slot - 1];
 }
 
 SlotPaths PadEngine::slot_paths() const {
   SlotPaths out;
-  std::lock_guard<std::mutex> lock(paths_mutex_);
+  std::lock_guard<suite::Mutex> lock(paths_mutex_);
   for (int i = 0; i < kPadSlots; ++i) out[i] = slot_paths_[i];
   return out;
 }
@@ -260,7 +260,7 @@ bool PadEngine::open_slot(int slot_index, bool allow_8bit) {
   close_pad();
   loaded_slot_ = slot_index;
   {
-    std::lock_guard<std::mutex> lock(paths_mutex_);
+    std::lock_guard<suite::Mutex> lock(paths_mutex_);
     const std::string& path = slot_paths_[slot_index];
     if (path.size() < open_path_.size()) {
       std::memcpy(open_path_.data(), path.c_str(), path.size() + 1);
@@ -295,7 +295,7 @@ void PadEngine::quick_assign_to(int slot_index) {
   }
   {
     // The slot's string has room for any name made above: assigning it allocates nothing.
-    std::lock_guard<std::mutex> lock(paths_mutex_);
+    std::lock_guard<suite::Mutex> lock(paths_mutex_);
     slot_paths_[slot_index].assign(name);
   }
   changed_slots_.fetch_or(1u << slot_index);

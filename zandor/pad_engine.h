@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "common/suite_mutex.h"
 #include "common/wav_file.h"
 #include "pad_settings.h"
 
@@ -146,7 +147,7 @@ class PadEngine {
   std::atomic<uint32_t> changed_slots_{0};  // bit i: slot index i got a new path
   std::atomic<bool> recording_open_{false};  // for the dialog: record_ is open
 
-  mutable std::mutex paths_mutex_;
+  mutable suite::Mutex paths_mutex_;
   std::array<std::string, kQuickSlot> slot_paths_;  // index 0 = slot 1; index 30 = the quick sample
   std::string folder_prefix_;
   std::string record_path_;

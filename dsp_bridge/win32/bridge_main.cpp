@@ -202,6 +202,17 @@ WinampDSPModule2* __cdecl bridge_get_module(int index) {
   return &g_bridge.modules[index].record;
 }
 
+// Frees the libraries the bridge took, each once (its modules sit side by side).
+void release_plugins() {
+  HMODULE last = nullptr;
+  for (int i = 0; i < g_bridge.count; ++i) {
+    HMODULE library = g_bridge.modules[i].library;
+    if (library && library != last) FreeLibrary(library);
+    last = library;
+  }
+  g_bridge.count = 0;
+}
+
 bool prepare_bridge() {
   guarded([] { scan_plugins(); });
   g_bridge.header.version = kDsp2HeaderVersion;
@@ -218,4 +229,12 @@ extern "C" __declspec(dllexport) WinampDSPHeader2* __cdecl winampDSPGetHeader2()
   static const bool prepared = prepare_bridge();
   (void)prepared;
   return &g_bridge.header;
+}
+
+// The libraries the bridge took go with it when the player frees it; left loaded, each reload of
+// the bridge would load them once more and they would never leave the player. Not at the end of
+// the process (`reserved` set): the system then unloads everything itself.
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+  if (reason == DLL_PROCESS_DETACH && !reserved) release_plugins();
+  return TRUE;
 }

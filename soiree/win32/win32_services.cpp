@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "common/suite_mutex.h"
 #include "soiree/win32/resource.h"
 #include "win32common/dialog_data.h"
 #include "win32common/entry_guard.h"
@@ -363,7 +364,7 @@ DWORD WINAPI worker_entry(LPVOID p) {
 
 namespace {
 // Every worker thread started and not yet waited for.
-std::mutex g_workers_lock;
+suite::Mutex g_workers_lock;
 std::vector<HANDLE> g_workers;
 }  // namespace
 
@@ -371,7 +372,7 @@ void start_worker(std::function<void()> work) {
   auto* heap = new std::function<void()>(std::move(work));
   HANDLE t = CreateThread(nullptr, 0, worker_entry, heap, 0, nullptr);
   if (t) {
-    std::lock_guard<std::mutex> lock(g_workers_lock);
+    std::lock_guard<suite::Mutex> lock(g_workers_lock);
     g_workers.push_back(t);
   } else {
     // No thread: run it here so that its running flag still drops.
@@ -383,7 +384,7 @@ void join_workers() {
   for (;;) {
     std::vector<HANDLE> left;
     {
-      std::lock_guard<std::mutex> lock(g_workers_lock);
+      std::lock_guard<suite::Mutex> lock(g_workers_lock);
       left.swap(g_workers);
     }
     if (left.empty()) return;

@@ -102,7 +102,7 @@ bool AudioEngine::stop(DWORD limit_ms) {
 
 void AudioEngine::publish(const TransportSnapshot& transport, std::shared_ptr<const SongFile> song) {
   {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<suite::Mutex> hold(lock_);
     transport_ = transport;
     song_ = std::move(song);
   }
@@ -120,7 +120,7 @@ void AudioEngine::run() {
     TransportSnapshot t;
     std::shared_ptr<const SongFile> song;
     {
-      std::lock_guard<std::mutex> hold(lock_);
+      std::lock_guard<suite::Mutex> hold(lock_);
       t = transport_;
       song = song_;
     }
@@ -171,7 +171,7 @@ void AudioEngine::start_song(const std::shared_ptr<const SongFile>& song, bool r
   file_ = std::fopen(playing_->path.c_str(), "rb");
   for (DspPlugin* p : dsp_) p->start(playing_->sample_rate, playing_->channels, kBlockFrames);
   {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<suite::Mutex> hold(lock_);
     rate_ = playing_->sample_rate;
     channels_ = playing_->channels;
   }
@@ -380,7 +380,7 @@ void AudioEngine::queue_to_device(const int16_t* samples, int frames, int channe
 bool AudioEngine::playing_now(float* left, float* right, int& sample_rate, int& channels) {
   TransportSnapshot t;
   {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<suite::Mutex> hold(lock_);
     t = transport_;
     sample_rate = rate_;
     channels = channels_;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/suite_mutex.h"
 #include "dsp_host.h"
 #include "song_files.h"
 #include "standin/player_model.h"
@@ -98,7 +99,7 @@ class AudioEngine {
   std::atomic<float> gain_{1.0f};
   std::atomic<int64_t> queued_ms_{-1};
 
-  std::mutex lock_;  // guards transport_ and song_
+  suite::Mutex lock_;  // guards transport_ and song_
   TransportSnapshot transport_;
   std::shared_ptr<const SongFile> song_;
 

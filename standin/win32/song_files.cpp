@@ -20,7 +20,7 @@ bool WavSongSource::open_song(const std::string& path, int64_t& length_ms, std::
   auto song = std::make_shared<SongFile>();
   if (!inspect_song_file(path, *song, error)) return false;
   length_ms = song->frames * 1000 / song->sample_rate;
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<suite::Mutex> hold(lock_);
   current_ = std::move(song);
   return true;
 }
@@ -32,6 +32,6 @@ int64_t WavSongSource::probe_length_ms(const std::string& path) {
 }
 
 std::shared_ptr<const SongFile> WavSongSource::current() const {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<suite::Mutex> hold(lock_);
   return current_;
 }

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "common/suite_mutex.h"
 #include "standin/player_model.h"
 
 // Where a song's samples are: frame k lives at data_offset + k * channels * 2.
@@ -29,6 +30,6 @@ class WavSongSource final : public SongSource {
   std::shared_ptr<const SongFile> current() const;
 
  private:
-  mutable std::mutex lock_;
+  mutable suite::Mutex lock_;
   std::shared_ptr<const SongFile> current_;
 };

@@ -25,6 +25,7 @@
 #include "player_window.h"
 #include "timed_clicks.h"
 #include "win32common/scoped_handle.h"
+#include "win32common/thread_id.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ bool finish_config_threads(std::vector<HANDLE>& threads) {
     const ScopedHandle owner(t);
     const DWORD start = GetTickCount();
     while (WaitForSingleObject(t, 0) == WAIT_TIMEOUT && GetTickCount() - start < kCloseWaitMs) {
-      EnumThreadWindows(GetThreadId(t), close_thread_window, 0);
+      EnumThreadWindows(thread_id_of(t), close_thread_window, 0);
       pump_messages();
       WaitForSingleObject(t, 100);
     }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "win32common/thread_id.h"
+
 namespace {
 
 struct ControlSearch {
@@ -41,7 +43,7 @@ namespace {
 HWND find_control_of(const std::vector<HANDLE>& threads, int id) {
   for (HANDLE t : threads) {
     ControlSearch s{id, nullptr};
-    EnumThreadWindows(GetThreadId(t), find_control, reinterpret_cast<LPARAM>(&s));
+    EnumThreadWindows(thread_id_of(t), find_control, reinterpret_cast<LPARAM>(&s));
     if (s.found) return s.found;
   }
   return nullptr;

@@ -31,7 +31,7 @@ LRESULT CALLBACK FakePlayer::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPA
 LRESULT FakePlayer::handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
     case WM_GETTEXT: {
-      std::lock_guard<std::mutex> hold(lock_);
+      std::lock_guard<suite::Mutex> hold(lock_);
       if (wparam == 0) return 0;
       const size_t n = title_.size() < wparam - 1 ? title_.size() : wparam - 1;
       memcpy(reinterpret_cast<char*>(lparam), title_.data(), n);
@@ -39,13 +39,13 @@ LRESULT FakePlayer::handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       return static_cast<LRESULT>(n);
     }
     case WM_GETTEXTLENGTH: {
-      std::lock_guard<std::mutex> hold(lock_);
+      std::lock_guard<suite::Mutex> hold(lock_);
       return static_cast<LRESULT>(title_.size());
     }
     case WM_KEYDOWN:
       return 0;
     case WM_USER: {
-      std::lock_guard<std::mutex> hold(lock_);
+      std::lock_guard<suite::Mutex> hold(lock_);
       switch (lparam) {
         case 0: return version_;
         case 104: return position_ms_ >= 0 ? 1 : 0;
@@ -72,29 +72,29 @@ LRESULT FakePlayer::handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 }
 
 void FakePlayer::set_title(const std::string& title) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<suite::Mutex> hold(lock_);
   title_ = title;
 }
 
 void FakePlayer::set_position_ms(int ms) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<suite::Mutex> hold(lock_);
   position_ms_ = ms;
 }
 
 void FakePlayer::set_version(int version) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<suite::Mutex> hold(lock_);
   version_ = version;
 }
 
 void FakePlayer::set_playlist(const std::string& path, const std::vector<std::string>& lines, int current) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<suite::Mutex> hold(lock_);
   playlist_path_ = path;
   playlist_ = lines;
   current_entry_ = current;
 }
 
 int FakePlayer::playlist_requests() const {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<suite::Mutex> hold(lock_);
   return playlist_requests_;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/suite_mutex.h"
 #include "window_thread.h"
 
 namespace wine_test {
@@ -41,7 +42,7 @@ class FakePlayer {
   static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
   LRESULT handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
-  mutable std::mutex lock_;
+  mutable suite::Mutex lock_;
   std::string title_ = "Winamp [Stopped]";
   int position_ms_ = -1;
   int version_ = 0x2081;

@@ -58,7 +58,12 @@ int start_module(WinampVisModule* m, ModuleKind kind) {
     g_state.parent = nullptr;
     return 1;
   }
-  g_state.hook = SetWindowsHookExA(WH_CALLWNDPROC, player_hook, instance, 0);
+  // The hook watches the thread of the player's window only: one for all threads would have the
+  // system load this library into every other program that has windows, and call it (holding a
+  // reference to it) from every thread of the player, so that it could stay mapped after the
+  // player freed it.
+  const DWORD player_thread = GetWindowThreadProcessId(parent, nullptr);
+  g_state.hook = player_thread ? SetWindowsHookExA(WH_CALLWNDPROC, player_hook, instance, player_thread) : nullptr;
   if (!g_state.hook)
     MessageBoxA(parent, "Unable to hook, window won't move and may not redraw properly.", "Uh Oh",
                 MB_OK | MB_ICONWARNING);
@@ -113,7 +118,14 @@ GLAZE_REALIGN void __cdecl glaze_quit(WinampVisModule* m) {
     }
     stop_sheet_keys();
     g_state.analyzer.stop();
-    if (g_state.hook) UnhookWindowsHookEx(g_state.hook);
+    if (g_state.hook) {
+      UnhookWindowsHookEx(g_state.hook);
+      // A call of the hook that began before it was removed ends before the player's thread
+      // answers this; the host may free the library once quit returns.
+      DWORD_PTR ignored = 0;
+      if (g_state.parent && IsWindow(g_state.parent))
+        SendMessageTimeoutA(g_state.parent, WM_NULL, 0, 0, SMTO_NORMAL, kSheetCloseWaitMs, &ignored);
+    }
     g_state.hook = nullptr;
     if (g_state.menu) DestroyMenu(g_state.menu);
     g_state.menu = nullptr;

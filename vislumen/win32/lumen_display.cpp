@@ -13,6 +13,7 @@
 #include "win32common/entry_guard.h"
 #include "win32common/ini_settings.h"
 #include "win32common/lookup_win32.h"
+#include "win32common/module_path.h"
 #include "win32common/plugin_files.h"
 #include "win32common/scoped_handle.h"
 #include "win32common/wide_text.h"
@@ -43,8 +44,8 @@ class LookupNotice {
     text_ = text;
     caption_ = caption;
     closing_ = false;
-    HMODULE self = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&run), &self)) return;
+    HMODULE self = hold_this_module();
+    if (!self) return;
     thread_.reset(CreateThread(nullptr, 0, run, this, 0, &thread_id_));
     if (!thread_) FreeLibrary(self);
   }
@@ -69,10 +70,7 @@ class LookupNotice {
     auto* self = static_cast<LookupNotice*>(param);
     MessageBoxW(nullptr, self->text_.c_str(), self->caption_.c_str(), MB_OK | MB_SETFOREGROUND | MB_TOPMOST);
     if (!self->closing_) PostMessageW(self->display_, kLookupNoticeClosedMessage, 0, 0);
-    HMODULE library = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&run), &library);
-    FreeLibraryAndExitThread(library, 0);
+    FreeLibraryAndExitThread(this_module(), 0);
   }
 
   ScopedHandle thread_;

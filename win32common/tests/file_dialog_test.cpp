@@ -5,9 +5,9 @@
 
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/wine_support/joined_thread.h"
 #include "tests/wine_support/wine_support.h"
 #include "win32common/file_dialog.h"
 
@@ -61,7 +61,7 @@ ChosenFiles choose_typing(const ScratchDir& folder, const std::string& typed) {
   GetCurrentDirectoryA(MAX_PATH, old);
   SetCurrentDirectoryA(folder.path().c_str());
   const DWORD me = GetCurrentThreadId();
-  std::thread user([&] {
+  JoinedThread user([&] {
     HWND dialog = wait_for_window(me, kTitle);
     if (!dialog || !wait_ready_for_typing(dialog)) {
       ADD_FAILURE() << "the dialog did not come up";
