@@ -122,16 +122,16 @@ void PartyEngine::update_hint(ListId id, int i, std::string& remembered) {
   remembered = text;
 }
 
-bool PartyEngine::wait_started(std::atomic<int>& stop) {
+bool PartyEngine::wait_started(std::atomic<int>& stop, int skips) {
   for (int poll = 0;; ++poll) {
-    if (link_.IsPlaying()) return true;
+    if (link_.IsPlaying() || skips_ != skips) return true;
     if (stop || poll >= start_wait_polls) return false;
     clock_.sleep_ms(100);
   }
 }
 
-bool PartyEngine::playing_started(std::atomic<int>& stop, const std::string& path) {
-  if (wait_started(stop)) return true;
+bool PartyEngine::playing_started(std::atomic<int>& stop, const std::string& path, int skips) {
+  if (wait_started(stop, skips)) return true;
   if (!stop && link_.IsAlive()) w_.tell(not_played_text(path));
   return false;
 }
@@ -144,6 +144,7 @@ void PartyEngine::party_worker(ListId id) {
     for (;;) {
       if (stop || !link_.IsAlive()) break;
       while (hold_ && !stop) clock_.sleep_ms(100);
+      const int skips = skips_;
       const std::string path = start_song(id, 0);
       w_.on_window([&] {
         w_.enable(Ctl::FadeToNext, true);
@@ -152,7 +153,7 @@ void PartyEngine::party_worker(ListId id) {
       // A song moves to the played list once the player plays it, so that a player that takes
       // the song but does not play it cannot empty the list.
       if (!path.empty()) {
-        if (!playing_started(stop, path)) break;
+        if (!playing_started(stop, path, skips)) break;
         move_played(id, 0, path);
         while (!stop) {
           clock_.sleep_ms(100);
@@ -190,6 +191,7 @@ void PartyEngine::list_loop_worker() {
     while (go) {
       if (stop_loop_ || !link_.IsAlive()) break;
       while (hold_ && !stop_loop_) clock_.sleep_ms(100);
+      const int skips = skips_;
       const std::string path = start_song(id, i);
       const int played_index = i;
       w_.on_window([&] {
@@ -199,7 +201,7 @@ void PartyEngine::list_loop_worker() {
       });
       ++i;
       if (!path.empty()) {
-        if (!playing_started(stop_loop_, path)) break;
+        if (!playing_started(stop_loop_, path, skips)) break;
         while (!stop_loop_) {
           clock_.sleep_ms(100);
           int n = 0;

@@ -75,8 +75,16 @@ class PartyEngine {
   void start_list_loop(ListId selected);
   void stop_everything();
   void fade();
-  void fade_to_next() { link_.FadeOut(); }
-  void next() { link_.Stop(); }
+  // The user's skips. A song skipped before the player reported it playing counts as taken, not
+  // as one the player failed to play.
+  void fade_to_next() {
+    ++skips_;
+    link_.FadeOut();
+  }
+  void next() {
+    ++skips_;
+    link_.Stop();
+  }
   void pause() { link_.Pause(); }
   // Caption for a tick of blink timer 0, 1 or 2.
   std::string blink_tick(int timer);
@@ -105,11 +113,12 @@ class PartyEngine {
   void move_played(ListId id, int i, const std::string& path);
   // The player handles our sent queries before the posted start, so the first status query
   // can read "stopped" although the song is about to play: wait, bounded, for it to start.
-  bool wait_started(std::atomic<int>& stop);
-  // After a loop started `path`: true once the player plays it. When the player answers but
-  // does not play it, the user is told and false ends the loop (as it does after a stop request
-  // or when the player has gone).
-  bool playing_started(std::atomic<int>& stop, const std::string& path);
+  // `skips` is the count of the user's skips (skips_) read before the song was started.
+  bool wait_started(std::atomic<int>& stop, int skips);
+  // After a loop started `path`: true once the player plays it, or once the user skipped it. When
+  // the player answers but does not play it, the user is told and false ends the loop (as it does
+  // after a stop request or when the player has gone).
+  bool playing_started(std::atomic<int>& stop, const std::string& path, int skips);
   int count_on_window(ListId id);
   void update_hint(ListId id, int i, std::string& remembered);
 
@@ -125,4 +134,5 @@ class PartyEngine {
   std::atomic<int> looped_{1};
   std::atomic<int> blink_[3] = {0, 0, 0};
   std::atomic<int> hold_{0};
+  std::atomic<int> skips_{0};
 };

@@ -119,6 +119,35 @@ TEST_F(PartyFixture, ALoopStopsWhenThePlayerDoesNotPlayAndKeepsTheList) {
   EXPECT_NE(not_played_text("C:\\a.mp3").find("'C:\\a.mp3'"), std::string::npos);
 }
 
+// "Next" or "Fade to next" pressed before the player reported the song playing (a short song, a
+// slow machine): the song was skipped by the user, not refused by the player. The loop goes on to
+// the next song; only a song nobody skipped and the player did not play ends it.
+TEST_F(PartyFixture, ASkipWhileWaitingForTheStartMovesOnWithoutAWord) {
+  for (bool fade : {false, true}) {
+    SCOPED_TRACE(fade ? "fade to next" : "next");
+    PartyRig rig;
+    rig.players.add(0x10).refuses_play = true;
+    for (const char* path : {"C:\\a.mp3", "C:\\b.mp3"}) {
+      rig.fx.files.add(path, 16000 * 3);
+      ASSERT_EQ(rig.main.AddSong(path, nullptr), kAdded);
+    }
+    bool skipped = false;
+    // The player takes each song but never plays it; the user skips the first one.
+    rig.each_sleep = [&] {
+      if (!skipped && rig.player().playlist == "C:\\a.mp3") {
+        skipped = true;
+        fade ? rig.party.fade_to_next() : rig.party.next();
+      }
+    };
+    rig.party.party_worker(ListId::Main);
+    EXPECT_TRUE(skipped);
+    EXPECT_EQ(rig.player().playlist, "C:\\b.mp3");
+    EXPECT_EQ(paths(rig.played), std::vector<std::string>{"C:\\a.mp3"});
+    EXPECT_EQ(paths(rig.main), std::vector<std::string>{"C:\\b.mp3"});
+    EXPECT_EQ(rig.window.told, std::vector<std::string>{not_played_text("C:\\b.mp3")});
+  }
+}
+
 // A stop that comes while the loop waits for the start ends it without a word about the song.
 TEST_F(PartyFixture, AStopWhileWaitingForTheStartSaysNothing) {
   players.add(0x10).refuses_play = true;
