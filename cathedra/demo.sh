@@ -25,7 +25,7 @@ config_render cathedra "Cathedra Module Setup" 2 cathedra_setup.png cathedra_hal
 
 # The About box, from the setup dialog's About button (control 1013).
 config_window_shot cathedra "About Cathedra" cathedra_about.png --click 1013@0.5 \
-  --dsp "$work/hall/dsp_cathedra.dll" demo/clip.wav
+  --dsp "$work/hall/dsp_cathedra.dll"
 
 plugin_copy hall_22k 70 100 1
 standin render --stats --dsp "$work/hall_22k/dsp_cathedra.dll" demo/clip.wav "$work/cathedra_hall_22k.wav"

@@ -35,4 +35,4 @@ printf '[Zandor]\r\nFX01=%s\r\nFXMultiple=1\r\nFXDelay=13495,0\r\nFXFalloff=60\r
 config_render zandor "FX Module Setup" 3 zandor_setup.png zandor_pad.wav \
   --click 1101@1.5 --click 1140@6 --dsp "$work/dsp_zandor.dll" demo/clip.wav
 # The About box, from the setup dialog's About button (control 1019).
-config_window_shot zandor "About Zandor" zandor_about.png --click 1019@0.5 --dsp "$work/dsp_zandor.dll" demo/clip.wav
+config_window_shot zandor "About Zandor" zandor_about.png --click 1019@0.5 --dsp "$work/dsp_zandor.dll"
