@@ -2,7 +2,8 @@
 # Demo step of ./run demo: the demo clip through cathedra with a generated impulse response,
 # once at full rate and once with the 22 kHz switch, each through a private copy of the plug-in
 # with its own settings (dist/ keeps no settings file; a failed render leaves no output). The
-# first render plays in real time with the setup dialog open, for its picture.
+# first render plays in real time with the setup dialog open, for its picture; another one opens
+# the About box from it.
 set -euo pipefail
 source "$ROOT/tests/wine_support/demo_step.sh"
 need_demo_clip cathedra
@@ -21,6 +22,10 @@ plugin_copy() { # name mix gain half-rate
 plugin_copy hall 70 100 0
 config_render cathedra "Cathedra Module Setup" 2 cathedra_setup.png cathedra_hall.wav \
   --stats --dsp "$work/hall/dsp_cathedra.dll" demo/clip.wav
+
+# The About box, from the setup dialog's About button (control 1013).
+config_window_shot cathedra "About Cathedra" cathedra_about.png --click 1013@0.5 \
+  --dsp "$work/hall/dsp_cathedra.dll"
 
 plugin_copy hall_22k 70 100 1
 standin render --stats --dsp "$work/hall_22k/dsp_cathedra.dll" demo/clip.wav "$work/cathedra_hall_22k.wav"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Demo step of ./run demo: flashtool with a payload packed by flashpack, against the modem simulator
 # on COM1, as an operator sees it: the form while it flashes the main image
-# (dist/demo/flashtool_flash.png), and a modem built for another country, where the program shows
-# its error box (dist/demo/flashtool_failure.png).
+# (dist/demo/flashtool_flash.png) and its About box (dist/demo/flashtool_about.png), and a modem
+# built for another country, where the program shows its error box (dist/demo/flashtool_failure.png).
 set -euo pipefail
 source "$ROOT/tests/wine_support/demo_step.sh"
 modemsim=$WIN/flashtool/win32/tests/modemsim
@@ -79,6 +79,13 @@ if start_flash normal; then
     sleep 0.5
   done
   shot_windows demo/flashtool_flash.png "$form"
+  # The About box, from the menu bar's second item (the bar lies just above the client area).
+  click_client "$form" "$(dpx 492)" "$(dpx 418)" "$(dpx 55)" "-$(dpx 10)"
+  if about=$(wait_window "About" 300); then
+    shot_when_still demo/flashtool_about.png "$about"
+  else
+    echo "flashtool demo: the About box did not appear; no picture of it" >&2
+  fi
 else
   echo "flashtool demo: the form did not appear; no picture of a flash" >&2
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Demo step of ./run demo: the stand-in plays as the player, soiree.exe starts with five
-# generated songs in its main list and runs its party loop over the first two; the picture of
-# the main window goes to dist/demo/soiree_main.png (a copy is kept under docs/).
+# Demo step of ./run demo: two stand-ins play as players, soiree.exe asks which one to control,
+# starts with five generated songs in its main list and runs its party loop over the first two;
+# the pictures of the player selection, the main window, the About box, the alarm and the
+# scheduler go to dist/demo/soiree_*.png (copies are kept under docs/).
 set -euo pipefail
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -13,5 +14,8 @@ restore() { wine reg delete "$x11" /v Managed /f >/dev/null 2>&1 || true; rm -rf
 trap restore EXIT
 # The driver lives in the build tree; it finds standin.exe and soiree.exe through SUITE_OUT.
 SUITE_OUT="$WIN/out" wine "$WIN/out/tools/tests/soiree_demo.exe" "Z:${out//\//\\}"
-convert "$out/soiree_main.bmp" "$DIST/demo/soiree_main.png"
-echo "soiree: $DIST/demo/soiree_main.png"
+for picture in "$out"/*.bmp; do
+  name=$(basename "$picture" .bmp)
+  convert "$picture" "$DIST/demo/$name.png"
+  echo "soiree: $DIST/demo/$name.png"
+done

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Demo step of ./run demo: vis_glaze in the stand-in player while it plays the demo clip, mono and
-# stereo modules in a few styles, and its property sheet; screenshots of the analyzer docked under
-# the player's window go to dist/demo/glaze_*.png.
+# stereo modules in a few styles, its property sheet and its profiles dialog; screenshots of the
+# analyzer docked under the player's window and of those two go to dist/demo/glaze_*.png.
 set -euo pipefail
 source "$ROOT/tests/wine_support/demo_step.sh"
 
@@ -116,3 +116,22 @@ plugin_copy "$work/mirror" "BackgroundDraw=3" "Effect=1" "BarColourStyle=4" "Bar
 shot mirror_elevator "$work/mirror" 0
 plugin_copy "$work/smoke" "Effect=5" "Bar Width=1" "X-Spacing=1" "PeakColourStyle=2" "Peak Effect=5"
 shot smoke_sparks "$work/smoke" 0
+
+# The profiles dialog from the pop-up menu ("Pro&files..."), in a run of its own where Wine draws
+# the frames (the pictures above keep the player's look without them).
+wine_frames on
+wine tools/standin.exe play --vis "$work/base/vis_glaze.dll" "$work/clip.wav" >/dev/null 2>&1 &
+demo_pids+=($!)
+if analyzer=$(wait_window "Classic Specturm Analyzer" 180); then
+  read -r ax ay aw ah <<<"$(window_box "$analyzer")"
+  xdotool mousemove $((ax + aw / 2)) $((ay + ah / 2)) click 3
+  sleep 2
+  xdotool key f
+  if profiles=$(wait_window Profiles 120); then
+    shot_when_still demo/glaze_profiles.png "$profiles"
+  else
+    echo "vis_glaze: the profiles dialog did not appear; no picture of it"
+  fi
+else
+  echo "vis_glaze: the analyzer window did not appear for the profiles dialog"
+fi

@@ -3,7 +3,7 @@
 # dialog while the music runs. The pad is a short plucked chord the demo synthesises; it sits
 # beside a private copy of the plug-in as fx01.wav and is bound to pad "1" in its settings, so
 # dist/ keeps no settings, sound or recording file, and a failed render leaves no output. A picture
-# of the setup dialog is taken while the music runs.
+# of the setup dialog is taken while the music runs, and one of the About box it opens.
 set -euo pipefail
 source "$ROOT/tests/wine_support/demo_step.sh"
 need_demo_clip zandor
@@ -34,3 +34,5 @@ printf '[Zandor]\r\nFX01=%s\r\nFXMultiple=1\r\nFXDelay=13495,0\r\nFXFalloff=60\r
 # The picture is taken past the press of pad 1.
 config_render zandor "FX Module Setup" 3 zandor_setup.png zandor_pad.wav \
   --click 1101@1.5 --click 1140@6 --dsp "$work/dsp_zandor.dll" demo/clip.wav
+# The About box, from the setup dialog's About button (control 1019).
+config_window_shot zandor "About Zandor" zandor_about.png --click 1019@0.5 --dsp "$work/dsp_zandor.dll"

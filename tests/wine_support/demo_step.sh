@@ -6,6 +6,7 @@
 #   standin ARGS...    the stand-in of dist/
 #   need_demo_clip STEP  stops the step with a clear message when ./run demo made no clip
 #   config_render ...  a real-time render with the plug-in's configuration window and its picture
+#   config_window_shot ...  the picture of a window that a press in the configuration opens
 # and the picture helpers of window_shots.sh; Wine's own frames, when a step turned them on, are
 # turned off again at the end.
 cd "$DIST"
@@ -50,4 +51,27 @@ config_render() { # step title settle picture.png output.wav render-args... (inp
   wait "$pid" || status=$?
   [ "$status" = 0 ] || { echo "$step demo: the render failed" >&2; exit "$status"; }
   mv "$work/$output" "demo/$output"
+}
+
+# Plays a long clip through a plug-in in real time with its configuration open, as the render
+# arguments press its controls (--click), and takes a picture of the window titled TITLE that a
+# press opens, once it has finished drawing; then the render is ended (its sound is not kept), so
+# the clip's length only bounds how long the window may take to come where 32-bit code is emulated.
+config_window_shot() { # step title picture.png render-args...
+  local step=$1 title=$2 picture=$3 pid window
+  shift 3
+  # Four minutes of silence, made natively (quick whichever way 32-bit code runs).
+  [ -f "$work/long_clip.wav" ] || sox -n -r 44100 -c 2 -b 16 "$work/long_clip.wav" trim 0 240
+  wine_frames on
+  wine tools/standin.exe render --realtime --config "$@" "$work/long_clip.wav" "$work/unkept.wav" >/dev/null 2>&1 &
+  pid=$!
+  demo_pids+=("$pid")
+  if window=$(wait_window "$title" 300); then
+    shot_when_still "demo/$picture" "$window"
+  else
+    echo "$step demo: the window \"$title\" did not appear; no picture" >&2
+  fi
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  rm -f "$work/unkept.wav"
 }

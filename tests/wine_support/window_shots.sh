@@ -92,3 +92,21 @@ click_client() { # id client-width client-height x y
   border=$(((ww - $2) / 2))
   xdotool mousemove $((wx + border + $4)) $((wy + wh - border - $3 + $5)) click 1
 }
+
+# Like shot_windows, once the windows have finished drawing: pictures are taken until two in a row
+# are the same (bounded; the last one stays), so a dialog still painting its controls, however
+# slowly 32-bit code runs, is not caught half drawn.
+shot_when_still() { # out.png id...
+  local out=$1 previous t
+  shift
+  previous=$(mktemp --suffix=.png)
+  shot_windows "$previous" "$@" >/dev/null
+  for t in $(seq 1 60); do
+    sleep 0.5
+    shot_windows "$out" "$@" >/dev/null
+    compare -metric AE "$previous" "$out" null: 2>/dev/null && break
+    cp "$out" "$previous"
+  done
+  rm -f "$previous"
+  echo "screenshot: $out"
+}
