@@ -7,6 +7,7 @@
 #include "common/pcm_wav.h"
 #include "soiree/win32/resource.h"
 #include "tests/wine_support/wine_support.h"
+#include "win32common/wide_text.h"
 
 namespace soiree_driver {
 
@@ -26,9 +27,18 @@ struct FindBox {
   HWND found = nullptr;
 };
 
+// How long one look at a control's text may wait. The search runs again and again while a box
+// closes and the next opens: a control of the box just answered can go between its listing and
+// the question, and Wine then leaves the question unanswered for the whole time it may wait.
+constexpr DWORD kGlanceMs = 5000;
+
 inline BOOL CALLBACK find_box_child(HWND child, LPARAM p) {
   auto* f = reinterpret_cast<FindBox*>(p);
-  if (wine_test::window_text(child).find(f->text) != std::string::npos) {
+  wchar_t wide[2048];
+  LRESULT n = 0;
+  if (!wine_test::send_message(child, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(wide), &n, kGlanceMs) || n <= 0)
+    return TRUE;
+  if (narrow_utf8(std::wstring(wide, static_cast<size_t>(n))).find(f->text) != std::string::npos) {
     f->found = GetParent(child);
     return FALSE;
   }
