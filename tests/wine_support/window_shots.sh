@@ -26,12 +26,13 @@ wine_frames() { # on|off
   fi
 }
 
-# The X window of the visible top-level window whose title is exactly TITLE; waits up to SECONDS
-# (emulated Wine starts slowly). Prints its id; status 1 when none came.
-wait_window() { # title seconds
-  local t id
-  for t in $(seq 1 "$2"); do
-    id=$(xwininfo -root -tree 2>/dev/null | awk -v t="\"$1\":" 'index($0, t) { print $1; exit }')
+# The X window of the first visible top-level window that PICK, an awk program over the lines of
+# `xwininfo -root -tree` (given the text as t), prints; waits up to SECONDS (emulated Wine starts
+# slowly). Prints its id; status 1 when none came.
+wait_picked_window() { # pick text seconds
+  local n id
+  for n in $(seq 1 "$3"); do
+    id=$(xwininfo -root -tree 2>/dev/null | awk -v t="$2" "$1")
     if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
       echo "$id"
       return 0
@@ -41,19 +42,15 @@ wait_window() { # title seconds
   return 1
 }
 
-# Like wait_window, for the first such window whose title holds TEXT (a title that follows the song).
+# The window whose title is exactly TITLE.
+wait_window() { # title seconds
+  wait_picked_window 'index($0, t) { print $1; exit }' "\"$1\":" "$2"
+}
+
+# The first window whose title holds TEXT (a title that follows the song).
 wait_window_holding() { # text seconds
-  local t id
-  for t in $(seq 1 "$2"); do
-    id=$(xwininfo -root -tree 2>/dev/null | awk -v t="$1" '{ s = index($0, "\""); e = index($0, "\":") }
-      s && e > s && index(substr($0, s, e - s), t) { print $1; exit }')
-    if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
-      echo "$id"
-      return 0
-    fi
-    sleep 1
-  done
-  return 1
+  wait_picked_window '{ s = index($0, "\""); e = index($0, "\":") }
+    s && e > s && index(substr($0, s, e - s), t) { print $1; exit }' "$1" "$2"
 }
 
 # "x y w h" of an X window on the screen.
